@@ -1,0 +1,107 @@
+// The Go source parser: parses a file of Go source and reports what the rest
+// of lumbra reads from it (the package clause, the imports, the comments), or
+// the syntax errors, with gofmt's verdict and go/parser's messages.
+//
+// A whole-file parse checks the complete Go grammar (and the extra checks that
+// gofmt's parser makes) but keeps only the summary below, so memory stays in
+// proportion to one file.
+#ifndef LUMBRA_PKG_GOLANG_PARSER_H_
+#define LUMBRA_PKG_GOLANG_PARSER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/base/error.h"
+
+namespace golang {
+
+// A position in a source file: byte offset from 0, line and column from 1,
+// the column counted in bytes.
+struct Position {
+  std::string filename;
+  int offset = 0;
+  int line = 0;
+  int column = 0;
+
+  bool IsValid() const { return line > 0; }
+  // "file:line:col"; "file:line" when the column is 0; "file" or "-" when the
+  // position is not valid (as Go prints positions).
+  std::string String() const;
+};
+
+// One syntax error.
+struct SyntaxError {
+  Position pos;
+  std::string msg;
+
+  std::string String() const;  // "file:line:col: msg"
+};
+
+// The errors of one parse, sorted by position. It reads as its first error,
+// followed by " (and N more errors)" when there are more.
+class ErrorList final : public lumbra::Error {
+ public:
+  std::vector<SyntaxError> errors;
+  std::string Message() const override;
+};
+
+// One comment: its raw text, delimiters included ("// x" or "/* x */").
+struct Comment {
+  Position pos;
+  std::string text;
+  int end_offset = 0;  // offset just past the comment
+};
+
+// Consecutive comments with no blank line or token between them.
+struct CommentGroup {
+  std::vector<Comment> list;
+
+  // The text of the comments with the markers, the leading blank of each
+  // line comment, and surrounding blank lines removed; lines end in "\n".
+  // (go/ast's CommentGroup.Text.)
+  std::string Text() const;
+};
+
+// One import spec.
+struct ImportSpec {
+  std::string name;        // "", ".", "_" or an identifier
+  std::string path;        // the path literal's raw text, delimiters included
+  Position path_pos;       // position of the path literal
+  int doc = -1;            // index in File::comments of the comment group directly
+                           // before the spec (for an unparenthesised import, the
+                           // declaration's), or -1; set only with kParseComments
+};
+
+// What a parse yields.
+struct File {
+  std::string package_name;
+  Position package_pos;          // position of the "package" keyword
+  Position name_pos;             // position of the package name
+  int doc = -1;                  // index in comments of the package doc comment, or -1
+  std::vector<ImportSpec> imports;  // in source order
+  std::vector<CommentGroup> comments;  // every comment group, in source order
+                                       // (only with kParseComments)
+};
+
+enum ParseMode : unsigned {
+  kParseFull = 0,           // the whole file; comments not kept
+  kImportsOnly = 1u << 0,   // stop after the import declarations
+  kParseComments = 1u << 1, // keep comment groups
+};
+
+// Parses `src` as the Go source file `filename` (the name used in positions,
+// as given). Errors are collected as gofmt's parser does in its default
+// mode: sorted by position, at most one per line, and the parse abandoned
+// once more than ten are recorded. On error, `value` holds what was parsed so
+// far and `error` is an ErrorList.
+lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src,
+                                 unsigned mode);
+
+// Reads the file at `path` and parses it whole (kParseFull). A file that
+// cannot be read yields the system error's text ("open PATH: REASON").
+lumbra::Result<File> ParseFile(const std::string& path);
+
+}  // namespace golang
+
+#endif  // LUMBRA_PKG_GOLANG_PARSER_H_

@@ -1,0 +1,67 @@
+// The project collector: finds a Go project on GOPATH, walks it under the
+// ignore rules, keeps the package record of every package directory and the
+// files gathered by extension, and computes the four reports over them.
+#ifndef LUMBRA_PKG_UTIL_UTIL_H_
+#define LUMBRA_PKG_UTIL_UTIL_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pkg/base/error.h"
+#include "pkg/util/ignore.h"
+#include "pkg/util/internal/load/package.h"
+
+namespace util {
+
+// Files gathered by extension during the walk, as walked paths in walk order.
+struct OtherResources {
+  std::vector<std::string> ProtoFiles;
+  std::vector<std::string> TmplFiles;  // never filled
+  std::vector<std::string> MDFiles;
+  std::vector<std::string> Other;
+};
+
+// The JSON artifact record.
+struct ProjectData {
+  std::vector<std::string> Packages;                           // "packages"
+  std::map<std::string, std::vector<std::string>> Dependencies;  // "dependencies"
+  std::map<std::string, std::vector<std::string>> Tests;         // "tests"
+  std::map<std::string, std::vector<std::string>> MainFiles;     // "main"
+};
+
+// The per-run state of the collection.
+struct PackageInfoCollector {
+  std::map<std::string, load::PackagePublic*> packageInfos;  // relative path -> record
+  std::map<std::string, std::vector<std::string>> mainFiles;  // main-file key -> imports
+  std::string packagePath;
+  const Ignore* ignore = nullptr;
+  std::vector<std::string> extensions;
+  std::unique_ptr<OtherResources> otherResources;
+  std::map<std::string, bool> isStdPackages;
+
+  // Locates the project on GOPATH and walks it.
+  lumbra::ErrorPtr CollectPackageInfos(const std::string& packagePath);
+
+  // The reports' operations.
+  lumbra::Result<std::vector<std::string>> BuildPackageTree(bool includeMain, bool tests);
+  lumbra::Result<std::vector<std::string>> CollectProjectDeps(bool standard, bool skipSelf,
+                                                              bool tests);
+  lumbra::Result<std::vector<std::string>> CollectInstalledResources();
+  lumbra::Result<ProjectData> BuildArtifact();
+
+  // Whether `pkg` is a standard-library package; successful answers are kept.
+  lumbra::Result<bool> isStandard(const std::string& pkg);
+};
+
+// Lists one path through the package loader. On success the record is the
+// loader's own, shared with its cache.
+lumbra::Result<load::PackagePublic*> ListPackage(const std::string& path);
+
+// Joins the non-empty elements with "/" and cleans the result lexically.
+std::string joinPath(std::initializer_list<std::string_view> elems);
+
+}  // namespace util
+
+#endif  // LUMBRA_PKG_UTIL_UTIL_H_

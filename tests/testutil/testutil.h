@@ -1,0 +1,64 @@
+// Helpers for tests that build small workspaces on disk and run programs.
+#ifndef LUMBRA_TESTS_TESTUTIL_TESTUTIL_H_
+#define LUMBRA_TESTS_TESTUTIL_TESTUTIL_H_
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testutil {
+
+// A fresh temporary directory, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // `path()` joined with a relative name.
+  std::string Sub(const std::string& rel) const { return path_ + "/" + rel; }
+  // Writes `content` to the relative path `rel`, creating parent directories.
+  void Write(const std::string& rel, const std::string& content) const;
+  // Creates the relative directory `rel` and its parents.
+  void Mkdir(const std::string& rel) const;
+
+ private:
+  std::string path_;
+};
+
+// Writes a file, creating its parent directories. Aborts the test on failure.
+void WriteFile(const std::string& path, const std::string& content);
+void MakeDirs(const std::string& path);
+std::string ReadFile(const std::string& path);
+
+// What a finished program left.
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;
+  std::string err;
+};
+
+// How to run a program.
+struct RunOptions {
+  std::string cwd;                          // "" = the test's own
+  std::map<std::string, std::string> env;   // the whole environment when `clear_env`
+  bool clear_env = true;                    // else `env` is added to the test's own
+  std::vector<std::string> unset;           // removed when not `clear_env`
+  std::string stdin_data;
+};
+
+// Runs `argv` (argv[0] is the program path) and waits for it.
+RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = {});
+
+// The built lumbra binary, and the source tree.
+std::string LumbraBinary();
+std::string SourceDir();
+
+// The GOROOT of the installed Go toolchain (`go env GOROOT`), or "" if none.
+std::string SystemGoroot();
+
+}  // namespace testutil
+
+#endif  // LUMBRA_TESTS_TESTUTIL_TESTUTIL_H_
