@@ -1,0 +1,35 @@
+// The loader's full record of a package: the public part that listings hand
+// out, and the internal part that only the loader reads.
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_PKG_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_PKG_H_
+
+#include <string>
+#include <vector>
+
+#include "pkg/util/internal/load/package.h"
+#include "pkg/util/internal/load/scan.h"
+
+namespace load {
+
+// A loaded package. Owned by the loader's package cache for the whole run.
+struct Package : PackagePublic {
+  // The records of the resolved imports, in Imports order ("C" left out), and
+  // of every dependency, in Deps order.
+  std::vector<Package*> imports;
+  std::vector<Package*> deps;
+
+  std::string target;     // the internal install target (may be set where Target is "")
+  std::string build_id;   // computed when loading ran to its end
+  bool local = false;     // listed as a local directory outside every tree
+  bool cmdline = false;   // made from Go files named on the command line
+  bool loaded = false;    // loading ran to its end (imports resolved)
+  bool loading = false;   // its imports are being loaded now (cycle detection)
+  bool is_cmd = false;    // Name is "main"
+
+  // Positions of the imports as written, from the directory scan.
+  ImportPositions import_pos;
+};
+
+}  // namespace load
+
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_PKG_H_
