@@ -1,0 +1,32 @@
+// The #cgo directives in the preamble of a cgo file.
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_CGO_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_CGO_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/golang/constraint.h"
+
+namespace load {
+
+// The flags of the #cgo directives of one cgo file.
+struct CgoDirectives {
+  std::vector<std::string> cflags, cppflags, cxxflags, fflags, ldflags,
+      pkgconfig;
+};
+
+// Reads the "#cgo [CONDITIONS] VERB: ARGS" lines of `preamble` (the text of
+// the comment directly before import "C", as CommentGroup::Text gives it) and
+// appends to `out` those whose conditions hold. "${SRCDIR}" in arguments
+// becomes `srcdir`. `filename` is the file as Go names it in the messages
+// "%s: invalid #cgo line: %s", "%s: invalid #cgo verb: %s",
+// "%s: malformed #cgo argument: %s"; returns that message, or "" on success.
+std::string ParseCgoLines(const golang::BuildContext& ctx,
+                          const std::string& filename,
+                          std::string_view preamble, const std::string& srcdir,
+                          CgoDirectives* out);
+
+}  // namespace load
+
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_CGO_H_
