@@ -1,0 +1,21 @@
+// Reading the build identifier recorded in an installed package archive.
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_ARCHIVE_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_ARCHIVE_H_
+
+#include <optional>
+#include <string>
+
+namespace load {
+
+// The recorded identifier of the archive at `path`: the quoted text after
+// "build id " on its fourth line, when its first three lines are "!<arch>",
+// a line beginning "__.PKGDEF" and a line beginning "go object "; else "".
+std::string ReadArchiveBuildID(const std::string& path);
+
+// As ReadArchiveBuildID, but nullopt when the file cannot be opened or read.
+// Answers are kept per path for the run.
+std::optional<std::string> ReadArchiveBuildIDChecked(const std::string& path);
+
+}  // namespace load
+
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_ARCHIVE_H_

@@ -1,0 +1,22 @@
+// Reading the Go build-identifier note of an installed executable.
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_ELFNOTE_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_ELFNOTE_H_
+
+#include <optional>
+#include <string>
+
+namespace load {
+
+// The build identifier in the ELF note with owner "Go" and type 4 of the
+// executable at `path` (ELF32 or ELF64, either byte order); "" when absent
+// or when the file is unreadable, not ELF, truncated or malformed.
+std::string ReadElfBuildID(const std::string& path);
+
+// As ReadElfBuildID, but nullopt when the file cannot be read or is not a
+// well-formed ELF file; "" for a well-formed one without the note. Answers
+// are kept per path for the run.
+std::optional<std::string> ReadElfBuildIDChecked(const std::string& path);
+
+}  // namespace load
+
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_ELFNOTE_H_
