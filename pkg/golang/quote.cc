@@ -1,12 +1,233 @@
 #include "pkg/golang/quote.h"
 
+#include <utf8proc.h>
+
+#include <cstdint>
+
 namespace golang {
 
-std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+namespace {
+
+const char kHex[] = "0123456789abcdef";
+
+// Decodes the UTF-8 sequence at the start of `s` (not empty). Returns its
+// length and stores the code point, or returns 0 when the first byte does not
+// begin a valid sequence (overlong forms, surrogates and values above
+// U+10FFFF are not valid).
+int DecodeRune(std::string_view s, char32_t* r) {
+  unsigned char c0 = static_cast<unsigned char>(s[0]);
+  if (c0 < 0x80) {
+    *r = c0;
+    return 1;
+  }
+  int n;
+  char32_t min;
+  char32_t v;
+  if (c0 >= 0xC2 && c0 <= 0xDF) {
+    n = 2, min = 0x80, v = c0 & 0x1F;
+  } else if (c0 >= 0xE0 && c0 <= 0xEF) {
+    n = 3, min = 0x800, v = c0 & 0x0F;
+  } else if (c0 >= 0xF0 && c0 <= 0xF4) {
+    n = 4, min = 0x10000, v = c0 & 0x07;
+  } else {
+    return 0;
+  }
+  if (s.size() < static_cast<size_t>(n)) return 0;
+  for (int i = 1; i < n; i++) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xC0) != 0x80) return 0;
+    v = (v << 6) | (c & 0x3F);
+  }
+  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  *r = v;
+  return n;
+}
+
+void AppendUtf8(std::string* out, char32_t r) {
+  if (r < 0x80) {
+    out->push_back(static_cast<char>(r));
+  } else if (r < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (r >> 6)));
+    out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
+  } else if (r < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (r >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (r >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
+  }
+}
+
+// Letters, marks, numbers, punctuation and symbols, and the ASCII space.
+bool IsPrint(char32_t r) {
+  if (r < 0x80) return r >= 0x20 && r < 0x7F;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
+    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT: case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO: case UTF8PROC_CATEGORY_PC:
+    case UTF8PROC_CATEGORY_PD: case UTF8PROC_CATEGORY_PS:
+    case UTF8PROC_CATEGORY_PE: case UTF8PROC_CATEGORY_PI:
+    case UTF8PROC_CATEGORY_PF: case UTF8PROC_CATEGORY_PO:
+    case UTF8PROC_CATEGORY_SM: case UTF8PROC_CATEGORY_SC:
+    case UTF8PROC_CATEGORY_SK: case UTF8PROC_CATEGORY_SO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AppendHexEscape(std::string* out, char kind, uint32_t v, int digits) {
+  out->push_back('\\');
+  out->push_back(kind);
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
+    out->push_back(kHex[(v >> shift) & 0xF]);
+  }
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads the escape sequence after a backslash at the start of `s` and
+// appends its value. Returns the number of bytes read, 0 when invalid.
+size_t ReadEscape(std::string_view s, std::string* out) {
+  if (s.empty()) return 0;
+  char c = s[0];
+  switch (c) {
+    case 'a': out->push_back('\a'); return 1;
+    case 'b': out->push_back('\b'); return 1;
+    case 'f': out->push_back('\f'); return 1;
+    case 'n': out->push_back('\n'); return 1;
+    case 'r': out->push_back('\r'); return 1;
+    case 't': out->push_back('\t'); return 1;
+    case 'v': out->push_back('\v'); return 1;
+    case '\\': out->push_back('\\'); return 1;
+    case '"': out->push_back('"'); return 1;
+    case 'x': case 'u': case 'U': {
+      size_t n = c == 'x' ? 2 : c == 'u' ? 4 : 8;
+      if (s.size() < 1 + n) return 0;
+      uint32_t v = 0;
+      for (size_t i = 1; i <= n; i++) {
+        int h = HexValue(s[i]);
+        if (h < 0) return 0;
+        v = v << 4 | static_cast<uint32_t>(h);
+      }
+      if (c == 'x') {
+        out->push_back(static_cast<char>(v));
+      } else {
+        if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+        AppendUtf8(out, v);
+      }
+      return 1 + n;
+    }
+    case '0': case '1': case '2': case '3':
+    case '4': case '5': case '6': case '7': {
+      if (s.size() < 3) return 0;
+      uint32_t v = 0;
+      for (size_t i = 0; i < 3; i++) {
+        if (s[i] < '0' || s[i] > '7') return 0;
+        v = v << 3 | static_cast<uint32_t>(s[i] - '0');
+      }
+      if (v > 255) return 0;
+      out->push_back(static_cast<char>(v));
+      return 3;
+    }
+    default:
+      return 0;
+  }
+}
+
+std::optional<std::string> UnquoteInterpreted(std::string_view body) {
+  std::string out;
+  out.reserve(body.size());
+  size_t i = 0;
+  while (i < body.size()) {
+    char c = body[i];
+    if (c == '"' || c == '\n') return std::nullopt;
+    if (c == '\\') {
+      size_t n = ReadEscape(body.substr(i + 1), &out);
+      if (n == 0) return std::nullopt;
+      i += 1 + n;
+      continue;
+    }
+    char32_t r;
+    int n = DecodeRune(body.substr(i), &r);
+    if (n == 0) {
+      AppendUtf8(&out, 0xFFFD);  // a stray byte reads as U+FFFD
+      i++;
+    } else {
+      out.append(body.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Quote(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  out.push_back('"');
+  size_t i = 0;
+  while (i < s.size()) {
+    char32_t r;
+    int n = DecodeRune(s.substr(i), &r);
+    if (n == 0) {
+      AppendHexEscape(&out, 'x', static_cast<unsigned char>(s[i]), 2);
+      i++;
+      continue;
+    }
+    switch (r) {
+      case '"': out.append("\\\""); break;
+      case '\\': out.append("\\\\"); break;
+      case '\a': out.append("\\a"); break;
+      case '\b': out.append("\\b"); break;
+      case '\f': out.append("\\f"); break;
+      case '\n': out.append("\\n"); break;
+      case '\r': out.append("\\r"); break;
+      case '\t': out.append("\\t"); break;
+      case '\v': out.append("\\v"); break;
+      default:
+        if (IsPrint(r)) {
+          out.append(s.substr(i, n));
+        } else if (r < 0x20 || r == 0x7F) {
+          AppendHexEscape(&out, 'x', r, 2);
+        } else if (r < 0x10000) {
+          AppendHexEscape(&out, 'u', r, 4);
+        } else {
+          AppendHexEscape(&out, 'U', r, 8);
+        }
+    }
+    i += n;
+  }
+  out.push_back('"');
+  return out;
+}
 
 std::optional<std::string> Unquote(std::string_view literal) {
   if (literal.size() < 2) return std::nullopt;
-  return std::string(literal.substr(1, literal.size() - 2));
+  char q = literal.front();
+  if (literal.back() != q) return std::nullopt;
+  std::string_view body = literal.substr(1, literal.size() - 2);
+  if (q == '"') return UnquoteInterpreted(body);
+  if (q != '`') return std::nullopt;
+  if (body.find('`') != std::string_view::npos) return std::nullopt;
+  std::string out;
+  out.reserve(body.size());
+  for (char c : body) {
+    if (c != '\r') out.push_back(c);
+  }
+  return out;
 }
 
 }  // namespace golang
