@@ -1,0 +1,47 @@
+// CollectProjectDeps: the import paths that the project's packages declare,
+// reduced to their own paths, without duplicates, kept by the report's flags.
+#include "pkg/util/deps.h"
+
+#include <unordered_set>
+
+namespace util {
+
+std::string_view CutVendorPrefix(std::string_view path) {
+  constexpr std::string_view kVendor = "/vendor/";
+  size_t at = path.rfind(kVendor);
+  if (at == std::string_view::npos) return path;
+  return path.substr(at + kVendor.size());
+}
+
+std::vector<std::string> CollectProjectDepsWith(const PackageInfoCollector& c, bool standard,
+                                                bool skipSelf, bool tests, const ListFunc& list) {
+  // Candidates in first-seen order; the set only answers "seen already?".
+  std::vector<std::string> candidates;
+  std::unordered_set<std::string> seen;
+  for (const auto& [rel, pkg] : c.packageInfos) {
+    const load::StringList& imports = tests ? pkg->TestImports : pkg->Imports;
+    if (!imports) continue;
+    for (const std::string& path : *imports) {
+      if (path == "C") continue;
+      std::string cut(CutVendorPrefix(path));
+      if (seen.insert(cut).second) candidates.push_back(std::move(cut));
+    }
+  }
+
+  std::vector<std::string> kept;
+  for (std::string& path : candidates) {
+    if (skipSelf && path.starts_with(c.packagePath)) continue;
+    if (c.ignore != nullptr && c.ignore->ignore(path)) continue;
+    lumbra::Result<load::PackagePublic*> listed = list(path);
+    if (standard || !listed.ok() || !listed.value->Standard) kept.push_back(std::move(path));
+  }
+  return kept;
+}
+
+lumbra::Result<std::vector<std::string>> PackageInfoCollector::CollectProjectDeps(bool standard,
+                                                                                  bool skipSelf,
+                                                                                  bool tests) {
+  return {CollectProjectDepsWith(*this, standard, skipSelf, tests, ListPackage), nullptr};
+}
+
+}  // namespace util
