@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Does all set-up, builds lumbra, and runs its reports on the bundled example
-# workspace (example/, a GOPATH holding the project example.com/greeter).
+# Does all set-up, builds lumbra, and runs each of its four reports on the
+# bundled example workspace: example/ is a GOPATH that holds the project
+# example.com/greeter (a library with in-package and external tests, a
+# command, a cgo package, a vendored dependency, a .proto and a .md file).
+# The standard library is the set-up's Go toolchain's (go env GOROOT).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -8,8 +11,17 @@ bash scripts/build.sh
 export GOROOT="${GOROOT:-$(go env GOROOT)}"
 export GOPATH="$PWD/example"
 project=example.com/greeter
-for report in --provided --imported --to-install --json; do
-  echo "== lumbra --package-path $project $report"
-  build/lumbra --package-path "$project" "$report" || true
+
+run() {
+  echo "== lumbra $*"
+  build/lumbra "$@" || echo "(exit status $?)"
   echo
-done
+}
+
+run --package-path "$project" --provided
+run --package-path "$project" --provided --show-main
+run --package-path "$project" --provided --tests
+run --package-path "$project" --imported
+run --package-path "$project" --imported --skip-self --tests
+run --package-path "$project" --to-install -e .proto -e .md
+run --package-path "$project" --json

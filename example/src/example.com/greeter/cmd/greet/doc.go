@@ -1,0 +1,6 @@
+// Command greet prints a greeting.
+//
+// Usage:
+//
+//	greet [-colour name] [name]
+package main
