@@ -1,0 +1,346 @@
+#include "pkg/util/internal/load/settings.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "pkg/base/path.h"
+
+namespace load {
+
+namespace {
+
+constexpr char kBuiltinGoroot[] = "/usr/lib/golang";
+
+// The environment variable `name`, or `def` when it is unset or empty.
+std::string EnvOr(const SettingsSource& source, const char* name, const std::string& def) {
+  std::string value;
+  if (source.getenv && source.getenv(name, &value) && !value.empty()) return value;
+  return def;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A Go tree root holds the directory pkg/tool.
+bool IsGoroot(const std::string& dir) { return IsDirectory(dir + "/pkg/tool"); }
+
+// The GOROOT when the environment names none: the parent of the directory
+// holding the executable, as it is spelled and then with links resolved,
+// when it looks like a Go tree; else the built-in location.
+std::string DefaultGoroot(const std::string& executable) {
+  if (!executable.empty() && lumbra::IsAbsPath(executable)) {
+    std::string dir = lumbra::CleanPath(executable + "/../..");
+    if (IsGoroot(dir)) return dir;
+    char resolved[PATH_MAX];
+    if (::realpath(executable.c_str(), resolved) != nullptr) {
+      dir = lumbra::CleanPath(std::string(resolved) + "/../..");
+      if (IsGoroot(dir)) return dir;
+    }
+  }
+  return kBuiltinGoroot;
+}
+
+// The GOPATH when the environment names none: "go" in the home directory,
+// unless that is the GOROOT the environment (or the built-in default) gives.
+std::string DefaultGopath(const SettingsSource& source) {
+  std::string home = EnvOr(source, "HOME", "");
+  if (home.empty()) return "";
+  std::string def = lumbra::JoinPath({home, "go"});
+  std::string runtime_root = lumbra::CleanPath(EnvOr(source, "GOROOT", kBuiltinGoroot));
+  if (def == runtime_root) return "";
+  return def;
+}
+
+// The trees of a GOPATH value: split at ":", leaving out empty entries, the
+// GOROOT itself and entries that begin with "~" (an unexpanded home).
+std::vector<std::string> SplitGopath(const std::string& value, const std::string& goroot) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (;;) {
+    size_t colon = value.find(':', start);
+    std::string entry = value.substr(start, colon == std::string::npos ? std::string::npos
+                                                                       : colon - start);
+    if (!entry.empty() && entry != goroot && entry[0] != '~') out.push_back(entry);
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return out;
+}
+
+bool CgoDefault(const SettingsSource& source, const Settings& s) {
+  std::string value;
+  if (source.getenv && source.getenv("CGO_ENABLED", &value)) {
+    if (value == "1") return true;
+    if (value == "0") return false;
+  }
+  return s.goos == "linux" && s.goarch == "amd64";
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0111) != 0;
+}
+
+// `name` looked up on the executable search path; `name` itself when it
+// holds a slash or is not found.
+std::string LookPath(const SettingsSource& source, const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  std::string path = EnvOr(source, "PATH", "");
+  size_t start = 0;
+  while (!path.empty()) {
+    size_t colon = path.find(':', start);
+    std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos
+                                                                    : colon - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (IsExecutableFile(candidate)) return candidate;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return name;
+}
+
+std::string ReadSmallFile(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = static_cast<bool>(in);
+  if (!*ok) return "";
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+bool IsIdentByte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
+         static_cast<unsigned char>(c) >= 0x80;
+}
+
+// Reads a decimal number at text[*i], advancing *i; -1 when there is none
+// (or it is absurdly long).
+int ReadNumber(std::string_view text, size_t* i) {
+  size_t start = *i;
+  int n = 0;
+  while (*i < text.size() && std::isdigit(static_cast<unsigned char>(text[*i]))) {
+    if (*i - start >= 6) return -1;
+    n = n * 10 + (text[*i] - '0');
+    ++*i;
+  }
+  return *i == start ? -1 : n;
+}
+
+// The N of the constant "Version = N" in goversion.go, or -1.
+int VersionConstant(std::string_view text) {
+  for (size_t at = text.find("Version"); at != std::string_view::npos;
+       at = text.find("Version", at + 1)) {
+    if (at > 0 && IsIdentByte(text[at - 1])) continue;
+    size_t i = at + 7;
+    if (i < text.size() && IsIdentByte(text[i])) continue;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i >= text.size() || text[i] != '=') continue;
+    ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    int n = ReadNumber(text, &i);
+    if (n >= 0 && (i == text.size() || !IsIdentByte(text[i]))) return n;
+  }
+  return -1;
+}
+
+// The N of a VERSION file whose first line begins "go1.N", or -1.
+int VersionFileRelease(std::string_view text) {
+  if (!text.starts_with("go1.")) return -1;
+  size_t i = 4;
+  int n = ReadNumber(text, &i);
+  if (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) return -1;
+  return n;
+}
+
+}  // namespace
+
+int GorootRelease(const std::string& goroot) {
+  bool ok = false;
+  std::string text = ReadSmallFile(goroot + "/src/internal/goversion/goversion.go", &ok);
+  int n = ok ? VersionConstant(text) : -1;
+  if (n < 1) {
+    text = ReadSmallFile(goroot + "/VERSION", &ok);
+    n = ok ? VersionFileRelease(text) : -1;
+  }
+  return n < 1 ? 9 : n;
+}
+
+std::string GoErrnoText(int err) {
+  std::string text = ::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+      (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z'))) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+lumbra::Result<std::string> ProcessWorkingDirectory() {
+  // Like Go, prefer $PWD when it names the working directory: it keeps the
+  // spelling (links and all) the user sees.
+  struct stat dot;
+  if (::stat(".", &dot) != 0) {
+    int err = errno;
+    return {"", lumbra::MakeError("stat .: " + GoErrnoText(err))};
+  }
+  if (const char* pwd = ::getenv("PWD"); pwd != nullptr && pwd[0] == '/') {
+    struct stat st;
+    if (::stat(pwd, &st) == 0 && st.st_dev == dot.st_dev && st.st_ino == dot.st_ino) {
+      return {pwd, nullptr};
+    }
+  }
+  std::string buf(PATH_MAX, '\0');
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size()) != nullptr) {
+      buf.resize(strlen(buf.c_str()));
+      return {buf, nullptr};
+    }
+    if (errno != ERANGE || buf.size() > (1u << 20)) break;
+    buf.resize(buf.size() * 2);
+  }
+  int err = errno;
+  return {"", lumbra::MakeError("getwd: " + GoErrnoText(err))};
+}
+
+SettingsSource ProcessSettingsSource() {
+  SettingsSource source;
+  source.getenv = [](const std::string& name, std::string* value) {
+    const char* v = ::getenv(name.c_str());
+    if (v == nullptr) return false;
+    *value = v;
+    return true;
+  };
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) {
+    std::string exe(buf, static_cast<size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (exe.ends_with(kDeleted)) exe.resize(exe.size() - kDeleted.size());
+    source.executable = exe;
+  }
+  source.getcwd = ProcessWorkingDirectory;
+  return source;
+}
+
+lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
+  lumbra::Result<Settings> result;
+  Settings& s = result.value;
+
+  s.goarm = EnvOr(source, "GOARM", "5");
+  if (s.goarm != "5" && s.goarm != "6" && s.goarm != "7") {
+    result.error = lumbra::MakeError("Invalid GOARM value. Must be 5, 6, or 7.");
+    return result;
+  }
+  if (source.getcwd) {
+    lumbra::Result<std::string> cwd = source.getcwd();
+    if (!cwd.ok()) {
+      result.error = lumbra::MakeError("cannot determine current directory: " +
+                                       cwd.error->Message());
+      return result;
+    }
+    s.cwd = cwd.value;
+  }
+
+  std::string goroot = EnvOr(source, "GOROOT", "");
+  s.goroot = goroot.empty() ? DefaultGoroot(source.executable) : lumbra::CleanPath(goroot);
+  s.gopath = SplitGopath(EnvOr(source, "GOPATH", DefaultGopath(source)), s.goroot);
+  s.goos = EnvOr(source, "GOOS", "linux");
+  s.goarch = EnvOr(source, "GOARCH", "amd64");
+  s.cgo_enabled = CgoDefault(source, s);
+  source.getenv && source.getenv("GOBIN", &s.gobin);
+  s.go386 = EnvOr(source, "GO386", "sse2");
+  s.gccgo = LookPath(source, EnvOr(source, "GCCGO", "gccgo"));
+
+  s.release = GorootRelease(s.goroot);
+  for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
+  return result;
+}
+
+golang::BuildContext MakeBuildContext(const Settings& settings) {
+  golang::BuildContext ctx;
+  ctx.goos = settings.goos;
+  ctx.goarch = settings.goarch;
+  ctx.cgo_enabled = settings.cgo_enabled;
+  ctx.release = settings.release;
+  return ctx;
+}
+
+void Fatal(const std::string& message, int status) {
+  std::cout.flush();
+  fflush(stdout);
+  time_t now = ::time(nullptr);
+  struct tm tm;
+  char stamp[64] = "";
+  if (::localtime_r(&now, &tm) != nullptr) ::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
+  std::string line = stamp + message;
+  if (line.empty() || line.back() != '\n') line.push_back('\n');
+  size_t done = 0;
+  while (done < line.size()) {
+    ssize_t n = ::write(2, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  std::exit(status);
+}
+
+std::string RelPath(const std::string& base, const std::string& target, bool* ok) {
+  *ok = false;
+  std::string b = lumbra::CleanPath(base), t = lumbra::CleanPath(target);
+  if (lumbra::IsAbsPath(b) != lumbra::IsAbsPath(t)) return "";
+  if (b == t) {
+    *ok = true;
+    return ".";
+  }
+  if (b == ".") b.clear();
+  if (b == "/") b.clear();
+  if (t == "/") t.clear();
+  auto split = [](const std::string& p) {
+    std::vector<std::string> parts;
+    size_t start = p.empty() || p[0] != '/' ? 0 : 1;
+    while (start <= p.size() && !p.empty()) {
+      size_t slash = p.find('/', start);
+      parts.push_back(p.substr(start, slash == std::string::npos ? std::string::npos
+                                                                 : slash - start));
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    return parts;
+  };
+  std::vector<std::string> bp = split(b), tp = split(t);
+  size_t common = 0;
+  while (common < bp.size() && common < tp.size() && bp[common] == tp[common]) ++common;
+  std::string out;
+  for (size_t i = common; i < bp.size(); ++i) {
+    if (bp[i] == "..") return "";  // cannot climb out of an unknown directory
+    out += out.empty() ? ".." : "/..";
+  }
+  for (size_t i = common; i < tp.size(); ++i) {
+    if (!out.empty()) out.push_back('/');
+    out += tp[i];
+  }
+  *ok = true;
+  return out.empty() ? "." : out;
+}
+
+std::string ShortPath(const Settings& settings, const std::string& path) {
+  bool ok = false;
+  std::string rel = RelPath(settings.cwd, path, &ok);
+  if (ok && rel.size() < path.size()) return rel;
+  return path;
+}
+
+}  // namespace load

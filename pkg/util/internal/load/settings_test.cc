@@ -1,0 +1,229 @@
+#include "pkg/util/internal/load/settings.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "gtest/gtest.h"
+#include "tests/testutil/testutil.h"
+
+namespace load {
+namespace {
+
+// A settings source over a fixed environment and working directory.
+SettingsSource FakeSource(std::map<std::string, std::string> env, std::string exe = "",
+                          std::string cwd = "/work") {
+  SettingsSource s;
+  s.getenv = [env](const std::string& name, std::string* value) {
+    auto it = env.find(name);
+    if (it == env.end()) return false;
+    *value = it->second;
+    return true;
+  };
+  s.executable = exe;
+  s.getcwd = [cwd]() { return lumbra::Result<std::string>{cwd, nullptr}; };
+  return s;
+}
+
+Settings MustRead(const SettingsSource& source) {
+  lumbra::Result<Settings> r = ReadSettings(source);
+  EXPECT_TRUE(r.ok()) << r.error->Message();
+  return r.value;
+}
+
+TEST(SettingsTest, GopathSplitAndDefaults) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {{{"GOROOT", "/r"}, {"GOPATH", "/a::/r:~/x:/b/"}}, {"/a", "/b/"}},
+      {{{"GOROOT", "/r/"}, {"GOPATH", "/r"}}, {}},  // GOROOT is cleaned first
+      {{{"GOROOT", "/r"}, {"HOME", "/home/u"}}, {"/home/u/go"}},
+      {{{"GOROOT", "/r"}, {"HOME", "/home/u"}, {"GOPATH", ""}}, {"/home/u/go"}},
+      {{{"GOROOT", "/r"}, {"HOME", ""}}, {}},
+      {{{"GOROOT", "/r"}}, {}},
+      {{{"GOROOT", "/home/u/go/"}, {"HOME", "/home/u"}}, {}},
+      {{{"HOME", "/usr/lib"}}, {"/usr/lib/go"}},
+  };
+  for (const Case& c : cases) {
+    Settings s = MustRead(FakeSource(c.env));
+    EXPECT_EQ(s.gopath, c.want) << (c.env.count("GOPATH") ? c.env.at("GOPATH") : "(unset)");
+  }
+}
+
+TEST(SettingsTest, PlatformCgoAndOthers) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    std::string goos, goarch;
+    bool cgo;
+  };
+  const Case cases[] = {
+      {{}, "linux", "amd64", true},
+      {{{"GOOS", ""}, {"GOARCH", ""}}, "linux", "amd64", true},
+      {{{"CGO_ENABLED", "0"}}, "linux", "amd64", false},
+      {{{"CGO_ENABLED", "yes"}}, "linux", "amd64", true},
+      {{{"GOARCH", "arm"}}, "linux", "arm", false},
+      {{{"GOOS", "darwin"}, {"CGO_ENABLED", "1"}}, "darwin", "amd64", true},
+      {{{"GOOS", "windows"}, {"CGO_ENABLED", ""}}, "windows", "amd64", false},
+  };
+  for (const Case& c : cases) {
+    Settings s = MustRead(FakeSource(c.env));
+    EXPECT_EQ(s.goos, c.goos);
+    EXPECT_EQ(s.goarch, c.goarch);
+    EXPECT_EQ(s.cgo_enabled, c.cgo) << s.goos << "/" << s.goarch;
+  }
+  Settings s = MustRead(FakeSource({{"GOBIN", "/bin/x"}, {"GO386", "387"}, {"GOARM", "7"},
+                                    {"GCCGO", "/opt/gccgo"}}));
+  EXPECT_EQ(s.gobin, "/bin/x");
+  EXPECT_EQ(s.go386, "387");
+  EXPECT_EQ(s.goarm, "7");
+  EXPECT_EQ(s.gccgo, "/opt/gccgo");
+  Settings d = MustRead(FakeSource({{"GOARM", ""}, {"PATH", ""}}));
+  EXPECT_EQ(d.goarm, "5");
+  EXPECT_EQ(d.go386, "sse2");
+  EXPECT_EQ(d.gccgo, "gccgo");
+}
+
+TEST(SettingsTest, GccgoFoundOnPath) {
+  testutil::TempDir dir;
+  dir.Write("bin/gccgo", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(dir.Sub("bin/gccgo").c_str(), 0755), 0);
+  dir.Write("other/gccgo", "not executable");
+  Settings s = MustRead(FakeSource({{"PATH", dir.Sub("other") + "::" + dir.Sub("bin")}}));
+  EXPECT_EQ(s.gccgo, dir.Sub("bin/gccgo"));
+}
+
+TEST(SettingsTest, RunEndingErrors) {
+  for (const char* bad : {"4", "8", "v7", " 7"}) {
+    lumbra::Result<Settings> r = ReadSettings(FakeSource({{"GOARM", bad}}));
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error->Message(), "Invalid GOARM value. Must be 5, 6, or 7.");
+  }
+  SettingsSource src = FakeSource({});
+  src.getcwd = []() {
+    return lumbra::Result<std::string>{"", lumbra::MakeError("getwd: no such file or directory")};
+  };
+  lumbra::Result<Settings> r = ReadSettings(src);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->Message(),
+            "cannot determine current directory: getwd: no such file or directory");
+  // A bad GOARM is found before the working directory is asked for.
+  src.getenv = [](const std::string& name, std::string* v) {
+    *v = "9";
+    return name == "GOARM";
+  };
+  EXPECT_EQ(ReadSettings(src).error->Message(), "Invalid GOARM value. Must be 5, 6, or 7.");
+}
+
+TEST(SettingsTest, GorootFromExecutable) {
+  testutil::TempDir dir;
+  dir.Mkdir("tree/pkg/tool");
+  dir.Write("tree/bin/go", "");
+  dir.Mkdir("elsewhere/bin");
+  ASSERT_EQ(::symlink(dir.Sub("tree/bin/go").c_str(), dir.Sub("elsewhere/bin/go").c_str()), 0);
+  dir.Write("plain/bin/go", "");
+
+  EXPECT_EQ(MustRead(FakeSource({}, dir.Sub("tree/bin/go"))).goroot, dir.Sub("tree"));
+  // Through a link: the link's own location is no tree, its target is.
+  EXPECT_EQ(MustRead(FakeSource({}, dir.Sub("elsewhere/bin/go"))).goroot, dir.Sub("tree"));
+  EXPECT_EQ(MustRead(FakeSource({}, dir.Sub("plain/bin/go"))).goroot, "/usr/lib/golang");
+  EXPECT_EQ(MustRead(FakeSource({})).goroot, "/usr/lib/golang");
+  EXPECT_EQ(MustRead(FakeSource({{"GOROOT", "/a//b/../c/"}}, dir.Sub("tree/bin/go"))).goroot,
+            "/a/c");
+  EXPECT_EQ(MustRead(FakeSource({{"GOROOT", ""}}, dir.Sub("tree/bin/go"))).goroot,
+            dir.Sub("tree"));
+}
+
+TEST(SettingsTest, ReleaseLevel) {
+  struct Case {
+    std::string goversion;  // "" = no such file
+    std::string version;    // "" = no such file
+    int want;
+  };
+  const Case cases[] = {
+      {"package goversion\n\n// Version is the release.\nconst Version = 19\n", "go1.12", 19},
+      {"package goversion\nconst Version=17 // x\n", "", 17},
+      {"package goversion\nconst MaxVersion = 3\n", "go1.14.2 devel\nmore\n", 14},
+      {"", "go1.10", 10},
+      {"", "go1.2beta1\n", 2},
+      {"", "devel +abc\n", 9},
+      {"", "go1.\n", 9},
+      {"", "", 9},
+  };
+  for (const Case& c : cases) {
+    testutil::TempDir root;
+    root.Mkdir("src");
+    if (!c.goversion.empty()) root.Write("src/internal/goversion/goversion.go", c.goversion);
+    if (!c.version.empty()) root.Write("VERSION", c.version);
+    Settings s = MustRead(FakeSource({{"GOROOT", root.path()}}));
+    EXPECT_EQ(s.release, c.want) << c.goversion << "|" << c.version;
+    ASSERT_EQ(s.release_tags.size(), static_cast<size_t>(c.want));
+    EXPECT_EQ(s.release_tags.front(), "go1.1");
+    EXPECT_EQ(s.release_tags.back(), "go1." + std::to_string(c.want));
+    EXPECT_EQ(MakeBuildContext(s).release, c.want);
+  }
+}
+
+TEST(SettingsTest, ShortPath) {
+  struct Case {
+    std::string cwd, path, want;
+  };
+  const Case cases[] = {
+      {"/w/p", "/w/p/a.go", "a.go"},
+      {"/w/p", "/w/p", "."},
+      {"/work/p", "/work/q/a.go", "../q/a.go"},
+      {"/w/p/deep/down", "/w/q.go", "/w/q.go"},  // "../../../q.go" is longer
+      {"/", "/a/b.go", "a/b.go"},
+      {"/w", "rel/a.go", "rel/a.go"},
+      {"/w/p/", "/w/p/x/../a.go", "a.go"},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.cwd = c.cwd;
+    EXPECT_EQ(ShortPath(s, c.path), c.want) << c.cwd << " " << c.path;
+  }
+  bool ok = true;
+  RelPath("/a/..x/..", "/b", &ok);
+  EXPECT_TRUE(ok);
+  RelPath("../a", "b", &ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(SettingsTest, WorkingDirectoryPrefersPwd) {
+  testutil::TempDir dir;
+  dir.Mkdir("real");
+  ASSERT_EQ(::symlink(dir.Sub("real").c_str(), dir.Sub("link").c_str()), 0);
+  std::string pwd = dir.Sub("link");
+  // The working directory and PWD are restored before any expectation.
+  char old[4096];
+  ASSERT_NE(::getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(::chdir(dir.Sub("real").c_str()), 0);
+  const char* saved = ::getenv("PWD");
+  std::string saved_pwd = saved ? saved : "";
+  ::setenv("PWD", pwd.c_str(), 1);
+  lumbra::Result<std::string> linked = ProcessWorkingDirectory();
+  ::setenv("PWD", "/", 1);
+  lumbra::Result<std::string> plain = ProcessWorkingDirectory();
+  ::unsetenv("PWD");
+  lumbra::Result<std::string> unset = ProcessWorkingDirectory();
+  ASSERT_EQ(::chdir(old), 0);
+  if (saved) ::setenv("PWD", saved_pwd.c_str(), 1);
+  EXPECT_EQ(linked.value, pwd);
+  char real[4096];
+  ASSERT_NE(::realpath(dir.Sub("real").c_str(), real), nullptr);
+  EXPECT_EQ(plain.value, real);
+  EXPECT_EQ(unset.value, real);
+}
+
+TEST(SettingsDeathTest, FatalLogsWithDateAndStatus) {
+  EXPECT_EXIT(Fatal("cannot determine current directory: x"), ::testing::ExitedWithCode(1),
+              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+              "cannot determine current directory: x\n$");
+  EXPECT_EXIT(Fatal("go: boom\n", 2), ::testing::ExitedWithCode(2),
+              "^[0-9/]{10} [0-9:]{8} go: boom\n$");
+}
+
+}  // namespace
+}  // namespace load
