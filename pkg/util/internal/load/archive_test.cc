@@ -1,0 +1,65 @@
+#include "pkg/util/internal/load/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/testutil/testutil.h"
+
+namespace load {
+namespace {
+
+const char kPkgdef[] = "__.PKGDEF       0           0     0     644     6513      `\n";
+const char kObject[] = "go object linux amd64 go1.9 X:framepointer\n";
+
+TEST(ArchiveTest, RecordedIdentifierFromTheFourthLine) {
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string want;
+  };
+  const std::string head = std::string("!<arch>\n") + kPkgdef + kObject;
+  const Case cases[] = {
+      {"plain", head + "build id \"f00d\"\n\n$$\nrest", "f00d"},
+      {"escapes", head + "build id \"a\\\"b\\x41\"\n", "a\"bA"},
+      {"last line without end", head + "build id \"f00d\"", "f00d"},
+      {"raw quotes", head + "build id `f00d`\n", "f00d"},
+      {"empty quoted", head + "build id \"\"\n", ""},
+      {"unquoted", head + "build id f00d\n", ""},
+      {"text after the quotes", head + "build id \"f00d\" x\n", ""},
+      {"other fourth line", head + "\n$$\n", ""},
+      {"three lines only", head, ""},
+      {"bad magic", std::string("!<arch>x\n") + kPkgdef + kObject + "build id \"f00d\"\n", ""},
+      {"no PKGDEF", std::string("!<arch>\n") + "_.PKGDEF\n" + kObject + "build id \"f00d\"\n", ""},
+      {"no go object", std::string("!<arch>\n") + kPkgdef + "go objectX\n" + "build id \"f00d\"\n", ""},
+      {"empty file", "", ""},
+  };
+  testutil::TempDir dir;
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir.Sub("a" + std::to_string(i++) + ".a");
+    testutil::WriteFile(path, c.content);
+    EXPECT_EQ(ReadArchiveBuildIDChecked(path), c.want);
+    EXPECT_EQ(ReadArchiveBuildID(path), c.want);
+  }
+}
+
+TEST(ArchiveTest, UnreadableArchiveHasNoRecordedIdentifier) {
+  testutil::TempDir dir;
+  EXPECT_EQ(ReadArchiveBuildIDChecked(dir.Sub("missing.a")), std::nullopt);
+  EXPECT_EQ(ReadArchiveBuildIDChecked(dir.path()), std::nullopt);  // a directory
+  EXPECT_EQ(ReadArchiveBuildID(dir.Sub("missing.a")), "");
+}
+
+TEST(ArchiveTest, AnswerIsKeptForTheRun) {
+  testutil::TempDir dir;
+  const std::string path = dir.Sub("x.a");
+  testutil::WriteFile(path, std::string("!<arch>\n") + kPkgdef + kObject + "build id \"one\"\n");
+  EXPECT_EQ(ReadArchiveBuildID(path), "one");
+  testutil::WriteFile(path, std::string("!<arch>\n") + kPkgdef + kObject + "build id \"two\"\n");
+  EXPECT_EQ(ReadArchiveBuildID(path), "one");
+}
+
+}  // namespace
+}  // namespace load
