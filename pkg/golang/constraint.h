@@ -20,12 +20,16 @@ struct BuildContext {
 };
 
 // Whether the name's _GOOS, _GOARCH, _GOOS_GOARCH suffixes hold (known
-// systems and architectures of current Go). `name` has no directory.
+// systems and architectures of current Go). `name` has no directory. The
+// name is cut at its first "." and only what follows its first "_" counts;
+// a final "_test" is passed over.
 bool MatchFileName(const BuildContext& ctx, std::string_view name);
 
 // Whether a "// +build" style expression holds: space-separated alternatives
 // of comma-separated terms, each optionally negated by "!" (also used for
-// #cgo conditions).
+// #cgo conditions). A term whose tag has characters other than letters,
+// digits, "_" and "." is false ("!" of it is true); "!!x", "!" and an empty
+// term are false; an expression without alternatives is false.
 bool MatchPlusBuildExpr(const BuildContext& ctx, std::string_view expr);
 
 // What a Go file's leading comments say about building it.
@@ -37,6 +41,21 @@ struct HeaderConstraints {
 };
 
 // `text` is the file's text (at least up to the package clause).
+//
+// "// +build" lines count in the leading run of line comments and blank lines
+// that ends with a blank line; a block comment ends that run. All of them must
+// hold, and a line holds when one of its options does.
+//
+// Before release 17 that run is all there is: "//go:build" lines are plain
+// comments and "//go:binary-only-package" counts only inside the run. From
+// release 17 on, a leading byte-order mark is skipped, every line comment that
+// begins its line before the package clause (block comments may come between)
+// is read for "//go:binary-only-package" and "//go:build", and a "//go:build"
+// line, when there is one, alone decides. A second one gives the error
+// "multiple //go:build comments", a malformed one "parsing //go:build line: "
+// and the reason (such as "unexpected end of expression" or "missing close
+// paren"); then `should_build` stays true. The file's name is not part of
+// the error: Go reports it as the name, ": " and this text.
 HeaderConstraints EvalHeader(const BuildContext& ctx, std::string_view text);
 
 }  // namespace golang
