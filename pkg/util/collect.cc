@@ -1,0 +1,145 @@
+#include "pkg/util/collect.h"
+
+#include <errno.h>
+#include <stdlib.h>
+
+#include <string_view>
+
+#include "pkg/base/path.h"
+#include "pkg/util/internal/load/fscache.h"
+#include "pkg/util/walk.h"
+
+namespace util {
+
+namespace {
+
+bool HasSuffix(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// A package path whose cleaned form starts with ".." names a directory
+// outside the workspace's "src" directory, whose walked paths would not lie
+// below the prefix that relative paths are cut from; one that cleans to "."
+// names "src" itself, whose relative path would be empty, and listing the
+// empty path lists the working directory instead.
+bool OutsideSrc(const std::string& packagePath) {
+  std::string clean = lumbra::CleanPath(packagePath);
+  return clean == "." || clean == ".." || clean.rfind("../", 0) == 0;
+}
+
+// The walk callback: holds the collector, the "src" directory and the
+// listing function for one walk.
+class Collector {
+ public:
+  Collector(PackageInfoCollector& c, const std::string& pathPrefix, const ListFunc& list)
+      : c_(c), prefix_len_(pathPrefix.size()), list_(list) {}
+
+  WalkStep operator()(const std::string& path, const struct stat* info,
+                      const lumbra::ErrorPtr& err) {
+    if (info == nullptr) return WalkStep::Fail(err);
+    if (!S_ISDIR(info->st_mode)) {
+      Gather(path);
+      return WalkStep::Continue();
+    }
+    return Directory(RelativePath(path));
+  }
+
+ private:
+  // The walked path without the prefix and the "/" after it, and without one
+  // trailing "/".
+  std::string RelativePath(const std::string& path) const {
+    if (path.size() <= prefix_len_) return "";
+    std::string rel = path.substr(prefix_len_ + 1);
+    if (!rel.empty() && rel.back() == '/') rel.pop_back();
+    return rel;
+  }
+
+  WalkStep Directory(const std::string& rel) {
+    if (HasSuffix(rel, ".git") || HasSuffix(rel, "/vendor")) return WalkStep::SkipDir();
+    if (c_.ignore != nullptr && c_.ignore->ignore(rel)) return WalkStep::Continue();
+    lumbra::Result<load::PackagePublic*> listed = list_(rel);
+    if (!listed.ok()) {
+      std::string text = listed.error->Message();
+      if (text.find("no Go files in") != std::string::npos ||
+          text.find("build constraints exclude all Go files in") != std::string::npos) {
+        return WalkStep::Continue();
+      }
+      return WalkStep::Fail(listed.error);
+    }
+    const load::PackagePublic* p = listed.value;
+    if (p != nullptr && ((p->GoFiles && !p->GoFiles->empty()) ||
+                         (p->CgoFiles && !p->CgoFiles->empty()))) {
+      c_.packageInfos[rel] = listed.value;
+    }
+    return WalkStep::Continue();
+  }
+
+  void Gather(const std::string& path) {
+    OtherResources& res = *c_.otherResources;
+    for (const std::string& ext : c_.extensions) {
+      if (!HasSuffix(path, ext)) continue;
+      if (ext == ".md") {
+        res.MDFiles.push_back(path);
+      } else if (ext == ".proto") {
+        res.ProtoFiles.push_back(path);
+      } else {
+        res.Other.push_back(path);
+      }
+    }
+  }
+
+  PackageInfoCollector& c_;
+  size_t prefix_len_;
+  const ListFunc& list_;
+};
+
+}  // namespace
+
+std::string joinPath(std::initializer_list<std::string_view> elems) {
+  return lumbra::JoinPath(elems);
+}
+
+lumbra::Result<bool> exists(const std::string& path) {
+  const load::FileStatus& st = load::FsCache::Get().Stat(path);
+  if (st.ok()) return {true, nullptr};
+  if (st.err == ENOENT) return {false, nullptr};
+  return {true, lumbra::MakeError("stat " + path + ": " + ErrnoText(st.err))};
+}
+
+lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePath) {
+  const char* env = getenv("GOPATH");
+  std::string gopath = env ? env : "";
+  if (gopath.empty()) return {{}, lumbra::MakeError("GOPATH not set")};
+  std::string_view rest = gopath;
+  for (;;) {
+    size_t colon = rest.find(':');
+    std::string_view entry = rest.substr(0, colon);
+    std::string abspath = joinPath({entry, "src", packagePath});
+    lumbra::Result<bool> found = exists(abspath);
+    if (found.ok() && found.value) return {{abspath, joinPath({entry, "src"})}, nullptr};
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return {{}, lumbra::MakeError("Path " + packagePath + " not found on " + gopath)};
+}
+
+lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, const std::string& packagePath,
+                                         const ListFunc& list) {
+  if (OutsideSrc(packagePath)) {
+    return lumbra::MakeError("invalid package path " + packagePath +
+                             ": not below the src directory of a workspace");
+  }
+  lumbra::Result<PackageLocation> loc = findPackageLocation(packagePath);
+  if (!loc.ok()) return loc.error;
+  c.otherResources = std::make_unique<OtherResources>();
+  Collector callback(c, loc.value.pathPrefix, list);
+  if (lumbra::ErrorPtr err = Walk(loc.value.abspath + "/", std::ref(callback))) return err;
+  c.packagePath = packagePath;
+  return nullptr;
+}
+
+lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& packagePath) {
+  return CollectPackageInfosWith(*this, packagePath, ListPackage);
+}
+
+}  // namespace util

@@ -1,0 +1,40 @@
+// Locating a project on GOPATH and walking it into the collector. The
+// collector's own operation, CollectPackageInfos, is declared in util.h;
+// this header exposes its parts so they can be tested on their own.
+#ifndef LUMBRA_PKG_UTIL_COLLECT_H_
+#define LUMBRA_PKG_UTIL_COLLECT_H_
+
+#include <functional>
+#include <string>
+
+#include "pkg/base/error.h"
+#include "pkg/util/util.h"
+
+namespace util {
+
+// Whether `path` exists, links followed: yes and no error when it does; no
+// and no error when the system says it does not; yes with the error on any
+// other failure.
+lumbra::Result<bool> exists(const std::string& path);
+
+// Where a project lives: its directory and its workspace's "src" directory.
+struct PackageLocation {
+  std::string abspath;
+  std::string pathPrefix;
+};
+
+// The first GOPATH entry (split at ":", empty entries kept) whose
+// src/`packagePath` exists without error. Fails with "GOPATH not set" or
+// "Path %v not found on %v".
+lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePath);
+
+// Lists one import path; ListPackage in the program, a stand-in in tests.
+using ListFunc = std::function<lumbra::Result<load::PackagePublic*>(const std::string& path)>;
+
+// CollectPackageInfos with the listing function given.
+lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, const std::string& packagePath,
+                                         const ListFunc& list);
+
+}  // namespace util
+
+#endif  // LUMBRA_PKG_UTIL_COLLECT_H_

@@ -1,0 +1,284 @@
+#include "pkg/util/collect.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/testutil/testutil.h"
+
+namespace util {
+namespace {
+
+// Sets GOPATH for one test and restores it afterwards.
+class ScopedGopath {
+ public:
+  explicit ScopedGopath(const char* value) {
+    const char* old = getenv("GOPATH");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value) setenv("GOPATH", value, 1);
+    else unsetenv("GOPATH");
+  }
+  ~ScopedGopath() {
+    if (had_) setenv("GOPATH", old_.c_str(), 1);
+    else unsetenv("GOPATH");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// Runs in `dir` for one test.
+class ScopedCwd {
+ public:
+  explicit ScopedCwd(const std::string& dir) {
+    char buf[4096];
+    old_ = getcwd(buf, sizeof buf) ? buf : "/";
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+  }
+  ~ScopedCwd() { EXPECT_EQ(chdir(old_.c_str()), 0); }
+
+ private:
+  std::string old_;
+};
+
+TEST(JoinPath, CleansAndSkipsEmpty) {
+  EXPECT_EQ(joinPath({"", "src", "ex/app"}), "src/ex/app");
+  EXPECT_EQ(joinPath({"/gp/", "src", "ex//app/"}), "/gp/src/ex/app");
+  EXPECT_EQ(joinPath({"", ""}), "");
+  EXPECT_EQ(joinPath({"/", "src", "/x"}), "/src/x");
+}
+
+TEST(Exists, ThreeOutcomes) {
+  testutil::TempDir t;
+  t.Write("file", "");
+  t.Mkdir("dir");
+  ASSERT_EQ(symlink("dir", t.Sub("todir").c_str()), 0);
+  ASSERT_EQ(symlink("missing", t.Sub("dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", t.Sub("loop").c_str()), 0);
+  struct Case {
+    const char* rel;
+    bool yes;
+    bool error;
+  } cases[] = {
+      {"file", true, false},     {"dir", true, false},         {"todir", true, false},
+      {"missing", false, false}, {"dangling", false, false},   {"file/x", true, true},
+      {"loop", true, true},      {"missing/x", false, false},
+  };
+  for (const Case& c : cases) {
+    lumbra::Result<bool> r = exists(t.Sub(c.rel));
+    EXPECT_EQ(r.value, c.yes) << c.rel;
+    EXPECT_EQ(r.error != nullptr, c.error) << c.rel;
+  }
+}
+
+TEST(FindPackageLocation, GopathRules) {
+  testutil::TempDir t;
+  const std::string a = t.Sub("a"), b = t.Sub("b"), f = t.Sub("f");
+  t.Mkdir("a/src/ex/app");
+  t.Mkdir("b/src/ex/app");
+  t.Mkdir("b/src/ex/only");
+  t.Write("b/src/ex/file", "");
+  t.Write("f", "");  // an entry that is a file: src/... below it is "not a directory"
+  t.Mkdir("cwd/src/ex/app");
+  ScopedCwd cwd(t.Sub("cwd"));
+  const std::string unset = "<unset>";
+  struct Case {
+    std::string gopath;
+    std::string path;
+    std::string abspath;  // "" when it fails
+    std::string prefix;
+    std::string error;
+  } cases[] = {
+      {unset, "ex/app", "", "", "GOPATH not set"},
+      {"", "ex/app", "", "", "GOPATH not set"},
+      {a + ":" + b, "ex/app", a + "/src/ex/app", a + "/src", ""},
+      {a + ":" + b, "ex/only", b + "/src/ex/only", b + "/src", ""},
+      {f + ":" + b, "ex/app", b + "/src/ex/app", b + "/src", ""},
+      {b + "/", "ex//app/", b + "/src/ex/app", b + "/src", ""},
+      {b, "ex/file", b + "/src/ex/file", b + "/src", ""},
+      {":" + b, "ex/app", "src/ex/app", "src", ""},
+      {b + "::", "ex/none", "", "", "Path ex/none not found on " + b + "::"},
+      {f + ":" + a, "ex/only", "", "", "Path ex/only not found on " + f + ":" + a},
+  };
+  for (const Case& c : cases) {
+    ScopedGopath gp(c.gopath == unset ? nullptr : c.gopath.c_str());
+    std::string label = c.gopath + " " + c.path;
+    lumbra::Result<PackageLocation> r = findPackageLocation(c.path);
+    EXPECT_EQ(r.error ? r.error->Message() : "", c.error) << label;
+    EXPECT_EQ(r.value.abspath, c.abspath) << label;
+    EXPECT_EQ(r.value.pathPrefix, c.prefix) << label;
+  }
+}
+
+// A listing stand-in: answers from a table by import path and records the
+// order of the calls.
+struct FakeLister {
+  std::map<std::string, load::PackagePublic> records;
+  std::map<std::string, std::string> errors;
+  std::vector<std::string> calls;
+
+  lumbra::Result<load::PackagePublic*> operator()(const std::string& path) {
+    calls.push_back(path);
+    if (auto e = errors.find(path); e != errors.end()) return {nullptr, lumbra::MakeError(e->second)};
+    if (auto r = records.find(path); r != records.end()) return {&r->second, nullptr};
+    return {nullptr, lumbra::MakeError("no Go files in /somewhere/" + path)};
+  }
+};
+
+load::PackagePublic WithGoFiles() {
+  load::PackagePublic p;
+  p.GoFiles = std::vector<std::string>{"a.go"};
+  return p;
+}
+
+std::vector<std::string> Keys(const PackageInfoCollector& c) {
+  std::vector<std::string> out;
+  for (const auto& [k, v] : c.packageInfos) out.push_back(k);
+  return out;
+}
+
+class CollectTest : public ::testing::Test {
+ protected:
+  void SetUp() override { gopath_ = std::make_unique<ScopedGopath>(t_.path().c_str()); }
+  std::string Src(const std::string& rel) const { return t_.Sub("src/" + rel); }
+
+  testutil::TempDir t_;
+  std::unique_ptr<ScopedGopath> gopath_;
+};
+
+TEST_F(CollectTest, WalkListsPrunesAndStores) {
+  for (const char* f : {"ex/app/a.go", "ex/app/.git/x.go", "ex/app/repo.git/x.go",
+                        "ex/app/vendor/v/x.go", "ex/app/vendors/x.go", "ex/app/myvendor/x.go",
+                        "ex/app/vendor_test/x.go", "ex/app/nogo/sub/x.go", "ex/app/tagged/x.go",
+                        "ex/app/empty/x.go", "ex/app/cgo/x.go", "ex/app/ign/x.go",
+                        "ex/app/ign/deep/x.go", "ex/app/tree/x.go", "ex/app/tree/deep/x.go"}) {
+    t_.Write("src/" + std::string(f), "");
+  }
+  FakeLister lister;
+  for (const char* p : {"ex/app", "ex/app/vendors", "ex/app/myvendor", "ex/app/vendor_test",
+                        "ex/app/nogo/sub", "ex/app/ign/deep", "ex/app/tree/deep"}) {
+    lister.records[p] = WithGoFiles();
+  }
+  lister.records["ex/app/cgo"].CgoFiles = std::vector<std::string>{"c.go"};
+  lister.records["ex/app/empty"].GoFiles = std::vector<std::string>{};
+  lister.errors["ex/app/tagged"] = "build constraints exclude all Go files in /x/tagged";
+  Ignore ig;
+  ig.Dirs = {"ex/app/ign"};
+  ig.Trees = {"ex/app/tree"};
+  PackageInfoCollector c;
+  c.ignore = &ig;
+  ASSERT_EQ(CollectPackageInfosWith(c, "ex//app/", std::ref(lister)), nullptr);
+  EXPECT_EQ(lister.calls,
+            (std::vector<std::string>{"ex/app", "ex/app/cgo", "ex/app/empty", "ex/app/ign/deep",
+                                      "ex/app/myvendor", "ex/app/nogo", "ex/app/nogo/sub",
+                                      "ex/app/tagged", "ex/app/vendor_test", "ex/app/vendors"}));
+  EXPECT_EQ(Keys(c), (std::vector<std::string>{"ex/app", "ex/app/cgo", "ex/app/ign/deep",
+                                               "ex/app/myvendor", "ex/app/nogo/sub",
+                                               "ex/app/vendor_test", "ex/app/vendors"}));
+  EXPECT_EQ(c.packageInfos["ex/app"], &lister.records["ex/app"]);
+  EXPECT_EQ(c.packagePath, "ex//app/");
+  ASSERT_NE(c.otherResources, nullptr);
+}
+
+TEST_F(CollectTest, OtherListingErrorsEndTheWalk) {
+  t_.Write("src/ex/app/a/x.go", "");
+  t_.Write("src/ex/app/b/x.go", "");
+  FakeLister lister;
+  lister.records["ex/app"] = WithGoFiles();
+  lister.errors["ex/app/a"] = "found packages a (a.go) and b (b.go) in /x";
+  PackageInfoCollector c;
+  lumbra::ErrorPtr err = CollectPackageInfosWith(c, "ex/app", std::ref(lister));
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Message(), "found packages a (a.go) and b (b.go) in /x");
+  EXPECT_EQ(lister.calls, (std::vector<std::string>{"ex/app", "ex/app/a"}));
+  EXPECT_EQ(Keys(c), (std::vector<std::string>{"ex/app"}));  // partial contents stay
+  EXPECT_EQ(c.packagePath, "");
+}
+
+TEST_F(CollectTest, GathersByExtensionOverTheWholeWalkedPath) {
+  for (const char* f : {"ex/app/README.md", "ex/app/B.md", "ex/app/a-b.md", "ex/app/a/z.md",
+                        "ex/app/api.proto", "ex/app/t.tmpl", "ex/app/.git/skip.md",
+                        "ex/app/vendor/skip.md", "ex/app/ign/kept.md"}) {
+    t_.Write("src/" + std::string(f), "");
+  }
+  ASSERT_EQ(symlink("README.md", Src("ex/app/link.md").c_str()), 0);
+  FakeLister lister;
+  Ignore ig;
+  ig.Trees = {"ex/app/ign"};
+  PackageInfoCollector c;
+  c.ignore = &ig;
+  c.extensions = {".md", "md", ".proto", ".tmpl", ".md", "app/api.proto"};
+  ASSERT_EQ(CollectPackageInfosWith(c, "ex/app", std::ref(lister)), nullptr);
+  const std::string r = Src("ex/app/");
+  // Walk order: B.md, a/z.md, a-b.md, api.proto, ign/kept.md, link.md, README sorts first.
+  EXPECT_EQ(c.otherResources->MDFiles,
+            (std::vector<std::string>{r + "B.md", r + "B.md", r + "README.md", r + "README.md",
+                                      r + "a/z.md", r + "a/z.md", r + "a-b.md", r + "a-b.md",
+                                      r + "ign/kept.md", r + "ign/kept.md", r + "link.md",
+                                      r + "link.md"}));
+  EXPECT_EQ(c.otherResources->ProtoFiles, (std::vector<std::string>{r + "api.proto"}));
+  EXPECT_EQ(c.otherResources->Other,
+            (std::vector<std::string>{r + "B.md", r + "README.md", r + "a/z.md", r + "a-b.md",
+                                      r + "api.proto", r + "ign/kept.md", r + "link.md",
+                                      r + "t.tmpl"}));
+  EXPECT_TRUE(c.otherResources->TmplFiles.empty());
+}
+
+TEST_F(CollectTest, EmptyExtensionTakesEveryNonDirectory) {
+  t_.Write("src/ex/app/sub/f", "");
+  t_.Write("src/ex/app/g", "");
+  ASSERT_EQ(symlink("sub", Src("ex/app/ln").c_str()), 0);
+  FakeLister lister;
+  PackageInfoCollector c;
+  c.extensions = {""};
+  ASSERT_EQ(CollectPackageInfosWith(c, "ex/app", std::ref(lister)), nullptr);
+  const std::string r = Src("ex/app/");
+  EXPECT_EQ(c.otherResources->Other, (std::vector<std::string>{r + "g", r + "ln", r + "sub/f"}));
+}
+
+TEST_F(CollectTest, RootSpecialCases) {
+  t_.Write("src/ex/repo.git/x.go", "");
+  t_.Write("src/ex/a/vendor/x.go", "");
+  t_.Write("src/ex/file", "");
+  struct Case {
+    std::string path;
+    std::string error;  // "" for success with nothing listed
+  } cases[] = {
+      {"ex/repo.git", ""},
+      {"ex/a/vendor", ""},
+      {"ex/file", "lstat " + Src("ex/file/") + ": not a directory"},
+      {"ex/missing", "Path ex/missing not found on " + t_.path()},
+      {"..", "invalid package path ..: not below the src directory of a workspace"},
+      {"ex/../../x", "invalid package path ex/../../x: not below the src directory of a workspace"},
+      {"ex/..", "invalid package path ex/..: not below the src directory of a workspace"},
+  };
+  for (const Case& c : cases) {
+    FakeLister lister;
+    PackageInfoCollector col;
+    lumbra::ErrorPtr err = CollectPackageInfosWith(col, c.path, std::ref(lister));
+    EXPECT_EQ(err ? err->Message() : "", c.error) << c.path;
+    EXPECT_TRUE(lister.calls.empty()) << c.path;
+    EXPECT_TRUE(col.packageInfos.empty()) << c.path;
+    EXPECT_EQ(col.packagePath, c.error.empty() ? c.path : "") << c.path;
+  }
+}
+
+TEST(CollectPackageInfos, RelativeGopathEntryGivesRelativePaths) {
+  testutil::TempDir t;
+  t.Write("src/ex/app/sub/x.md", "");
+  ScopedCwd cwd(t.path());
+  ScopedGopath gp(":/nonexistent");
+  FakeLister lister;
+  lister.records["ex/app/sub"] = WithGoFiles();
+  PackageInfoCollector c;
+  c.extensions = {".md"};
+  ASSERT_EQ(CollectPackageInfosWith(c, "ex/app", std::ref(lister)), nullptr);
+  EXPECT_EQ(Keys(c), (std::vector<std::string>{"ex/app/sub"}));
+  EXPECT_EQ(c.otherResources->MDFiles, (std::vector<std::string>{"src/ex/app/sub/x.md"}));
+}
+
+}  // namespace
+}  // namespace util
