@@ -1,9 +1,83 @@
 #include "pkg/util/internal/load/buildid.h"
 
+#include <openssl/evp.h>
+
+#include "pkg/golang/quote.h"
+#include "pkg/util/internal/load/archive.h"
+#include "pkg/util/internal/load/elfnote.h"
+
 namespace load {
 
-std::string ComputeBuildID(const Settings& s, const Package& p) { return ""; }
-std::optional<std::string> RecordedBuildID(const Package& p) { return std::nullopt; }
-void SetZversionContent(std::string content) {}
+namespace {
+
+std::string& Zversion() {
+  static auto* content = new std::string;
+  return *content;
+}
+
+std::string Hex(const unsigned char* digest, size_t n) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * n);
+  for (size_t i = 0; i < n; i++) {
+    out += kDigits[digest[i] >> 4];
+    out += kDigits[digest[i] & 15];
+  }
+  return out;
+}
+
+// The lines to be digested, gathered and then hashed with SHA-1 at once.
+class Digest {
+ public:
+  void Add(std::string_view text) { text_.append(text); }
+  std::string Hex() const {
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int n = 0;
+    if (EVP_Digest(text_.data(), text_.size(), out, &n, EVP_sha1(), nullptr) != 1) return "";
+    return load::Hex(out, n);
+  }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+void SetZversionContent(std::string content) { Zversion() = std::move(content); }
+
+std::optional<std::string> RecordedBuildID(const Package& p) {
+  if (p.target.empty()) return std::nullopt;
+  return p.Name == "main" ? ReadElfBuildIDChecked(p.target) : ReadArchiveBuildIDChecked(p.target);
+}
+
+std::string ComputeBuildID(const Settings& s, const Package& p) {
+  if (p.BinaryOnly) return RecordedBuildID(p).value_or("");
+  Digest d;
+  for (const StringList* list : {&p.GoFiles, &p.CgoFiles, &p.CFiles, &p.CXXFiles, &p.FFiles,
+                                 &p.MFiles, &p.HFiles, &p.SFiles, &p.SysoFiles, &p.SwigFiles,
+                                 &p.SwigCXXFiles}) {
+    if (!list->has_value()) continue;
+    for (const std::string& name : **list) {
+      d.Add("file ");
+      d.Add(name);
+      d.Add("\n");
+    }
+  }
+  if (p.Standard && p.ImportPath == "runtime/internal/sys") {
+    d.Add("zversion ");
+    d.Add(golang::Quote(Zversion()));
+    d.Add("\n");
+  }
+  if (s.goarch == "386") d.Add("GO386=" + s.go386 + "\n");
+  if (s.goarch == "arm") d.Add("GOARM=" + s.goarm + "\n");
+  for (const Package* dep : p.deps) {
+    d.Add("dep ");
+    d.Add(dep->ImportPath);
+    d.Add(" ");
+    d.Add(dep->build_id);
+    d.Add("\n");
+  }
+  return d.Hex();
+}
 
 }  // namespace load
