@@ -1,12 +1,72 @@
+// The front end: the loader's start-up, the command line and its decisions,
+// the action (validation, ignore rules, collection, one report) and the
+// error path.
 #include "cmd/lumbra/app.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cmd/lumbra/options.h"
+#include "cmd/lumbra/reports.h"
+#include "pkg/cli/command_line.h"
+#include "pkg/golang/quote.h"
+#include "pkg/util/util.h"
 
 namespace lumbra {
 
+namespace {
+
+void Write(std::FILE* stream, const std::string& text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// Validates, builds the ignore rules and the collector, walks the project and
+// runs the report of the first report switch that is on.
+ErrorPtr RunAction(const Options& o) {
+  if (ErrorPtr err = Validate(o)) return err;
+  Result<util::Ignore> ignore = BuildIgnore(o);
+  if (!ignore.ok()) return ignore.error;
+  util::PackageInfoCollector c;
+  c.ignore = &ignore.value;
+  c.extensions = o.extensions;
+  if (ErrorPtr err = c.CollectPackageInfos(o.package_path)) return err;
+  ReportSwitches s;
+  s.all_deps = o.all_deps;
+  s.skip_self = o.skip_self;
+  s.tests = o.tests;
+  s.show_main = o.show_main;
+  if (o.json) return RunJsonReport(c);
+  if (o.provided) return RunProvidedReport(c, s);
+  if (o.imported) return RunImportedReport(c, s);
+  return RunToInstallReport(c);
+}
+
+// The loader reads its settings before anything else; a failure ends the run.
+void StartLoader() {
+  // Start-up of the loader's settings goes here once settings and Init land.
+}
+
+}  // namespace
+
 int Main(int argc, char** argv) {
-  std::fputs("lumbra: the command line is not built yet\n", stderr);
-  return 1;
+  StartLoader();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
+                 [](std::string_view s) { return golang::Quote(s); });
+  Decision d = cl.Run(args);
+  Write(stdout, d.out);
+  std::fflush(stdout);
+  Write(stderr, d.err);
+  if (!d.run_action) return d.status;
+  ErrorPtr err = RunAction(ReadOptions(cl.flags()));
+  std::fflush(stdout);
+  if (err) {
+    Write(stderr, err->Message() + "\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace lumbra

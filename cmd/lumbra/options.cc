@@ -1,0 +1,90 @@
+#include "cmd/lumbra/options.h"
+
+#include <memory>
+
+#include "pkg/golang/quote.h"
+
+namespace lumbra {
+
+namespace {
+
+bool HasPrefix(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+AppInfo Application(const std::string& invocation) {
+  return {"lumbra", "List Go project resources (built with Go ?\?\?)", "0.0.1", invocation};
+}
+
+const std::vector<FlagSpec>& OptionTable() {
+  static const std::vector<FlagSpec> table = {
+      {"ignore-dir, d", FlagKind::kTextList, "Directory to ignore"},
+      {"ignore-tree, t", FlagKind::kTextList, "Directory tree to ignore"},
+      {"ignore-regex, r", FlagKind::kTextList, "Regex specified files/dirs to ignore"},
+      {"package-path", FlagKind::kText, "Package entry point"},
+      {"all-deps", FlagKind::kSwitch, "List imported packages including stdlib"},
+      {"provided", FlagKind::kSwitch, "List provided packages"},
+      {"imported", FlagKind::kSwitch, "List imported packages"},
+      {"skip-self", FlagKind::kSwitch, "Skip imported packages with the same --package-path"},
+      {"tests", FlagKind::kSwitch, "Apply the listing options over tests"},
+      {"show-main", FlagKind::kSwitch, "Including main files in listings"},
+      {"to-install", FlagKind::kSwitch,
+       "List all resources recognized as essential part of the Go project"},
+      {"include-extension, e", FlagKind::kTextList,
+       "Include all files with the extension in the recognized resources, e.g. .proto, .tmpl"},
+      {"json", FlagKind::kSwitch, "Output as JSON artefact"},
+  };
+  return table;
+}
+
+Options ReadOptions(const FlagSet& f) {
+  Options o;
+  o.ignore_dirs = f.List("ignore-dir");
+  o.ignore_trees = f.List("ignore-tree");
+  o.ignore_regexes = f.List("ignore-regex");
+  o.package_path = f.Text("package-path");
+  o.all_deps = f.Switch("all-deps");
+  o.provided = f.Switch("provided");
+  o.imported = f.Switch("imported");
+  o.skip_self = f.Switch("skip-self");
+  o.tests = f.Switch("tests");
+  o.show_main = f.Switch("show-main");
+  o.to_install = f.Switch("to-install");
+  o.extensions = f.List("include-extension");
+  o.json = f.Switch("json");
+  return o;
+}
+
+ErrorPtr Validate(const Options& o) {
+  if (o.package_path.empty()) return MakeError("--package-path is not set");
+  if (!o.provided && !o.imported && !o.to_install && !o.json) {
+    return MakeError("At least one of --provided, --imported, --to-install or --json must be set");
+  }
+  return nullptr;
+}
+
+Result<util::Ignore> BuildIgnore(const Options& o) {
+  Result<util::Ignore> r;
+  const std::string& path = o.package_path;
+  for (const std::string& v : o.ignore_trees) {
+    if (!HasPrefix(path, v)) r.value.Trees.push_back(v);
+  }
+  for (const std::string& v : o.ignore_dirs) {
+    if (!(HasPrefix(path, v) && path.size() > v.size())) r.value.Dirs.push_back(v);
+  }
+  RE2::Options options;
+  options.set_log_errors(false);
+  for (const std::string& v : o.ignore_regexes) {
+    auto re = std::make_unique<RE2>(v, options);
+    if (!re->ok()) {
+      r.error = MakeError("invalid --ignore-regex " + golang::Quote(v) + ": " + re->error());
+      return r;
+    }
+    r.value.Regexes.push_back(std::move(re));
+  }
+  return r;
+}
+
+}  // namespace lumbra
