@@ -1,8 +1,265 @@
 #include "pkg/util/internal/load/stale.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "pkg/base/path.h"
+#include "pkg/util/internal/load/buildid.h"
+#include "pkg/util/internal/load/fscache.h"
+
 namespace load {
 
-void InitStaleAtLoad(const Settings& s, Package* p) {}
-void ComputeStale(const Settings& s, Package* listed) {}
+namespace {
+
+// The system's text for an error number, in the lower-case form Go prints.
+std::string ErrnoText(int err) {
+  std::string text = ::strerror(err);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
+      (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z'))) {
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  }
+  return text;
+}
+
+// Reads a whole file; on failure sets `error` to the system error text of
+// the step that failed ("open P: ..." or "read P: ...").
+bool ReadWholeFile(const std::string& path, std::string* content, std::string* error) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = "open " + path + ": " + ErrnoText(errno);
+    return false;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      *error = "read " + path + ": " + ErrnoText(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    content->append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool Newer(const struct stat& a, const struct stat& b) {
+  if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
+  return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
+}
+
+// What the evaluation keeps about one package between listings.
+struct State {
+  uint64_t epoch = 0;        // the listing that last visited it
+  bool children_ready = false;
+  std::vector<Package*> children;  // imports, then implicit dependencies
+  bool settled = false;      // found not stale; the rules' answer is kept
+  bool reached_deps = false; // ...by a rule after rule 10, so it depends on the deps
+  uint64_t flips_seen = 0;   // g_flips when rule 10 was last checked
+  bool seen_early = false;   // its flag was visible to others before its evaluation
+};
+
+// Everything the evaluation keeps for the run.
+struct Memo {
+  std::unordered_map<const Package*, State> states;
+  uint64_t epoch = 0;
+  // Counts packages turning stale after their flag could have been read by
+  // a package that was already settled; a settled package re-checks its
+  // dependencies only when this moved.
+  uint64_t flips = 0;
+};
+
+Memo& TheMemo() {
+  static auto* memo = new Memo;
+  return *memo;
+}
+
+// Dependencies that a package has besides its imports; a dependency of that
+// name, when present, is walked first like an import.
+constexpr std::array<std::string_view, 5> kImplicit = {"runtime", "runtime/cgo", "syscall", "math",
+                                                       "runtime/internal/sys"};
+
+const std::vector<Package*>& Children(Package* p, State& st) {
+  if (st.children_ready) return st.children;
+  st.children_ready = true;
+  st.children.assign(p->imports.begin(), p->imports.end());
+  for (Package* d : p->deps) {
+    for (std::string_view name : kImplicit) {
+      if (d->ImportPath == name) st.children.push_back(d);
+    }
+  }
+  return st.children;
+}
+
+void MarkStale(Memo& m, Package* p, State& st, const char* reason) {
+  if (!p->Stale && (st.settled || st.seen_early)) m.flips++;
+  p->Stale = true;
+  p->StaleReason = reason;
+}
+
+[[noreturn]] void NoSuchTool(const char* name) {
+  std::fprintf(stderr, "go tool: no such tool \"%s\"\n", name);
+  std::fflush(stderr);
+  std::exit(2);
+}
+
+// The status of one of the toolchain's tools; ends the run when it is missing.
+const FileStatus& Tool(const Settings& s, const char* name) {
+  const FileStatus& st = FsCache::Get().Stat(lumbra::JoinPath({s.goroot, "pkg/tool/linux_amd64", name}));
+  if (st.err == ENOENT || st.err == ENOTDIR) NoSuchTool(name);
+  return st;
+}
+
+bool AnyDepStale(const Package* p) {
+  for (const Package* d : p->deps) {
+    if (d->Stale) return true;
+  }
+  return false;
+}
+
+// Rules 11 to 16: the package's target `t` exists and its dependencies are
+// not stale. Returns the reason, and whether it means stale.
+std::pair<bool, const char*> CheckNewer(const Settings& s, const Package* p, const struct stat& t) {
+  FsCache& fs = FsCache::Get();
+  if (p->Standard) return {false, "standard package in Go release distribution"};
+  for (const Package* d : p->deps) {
+    if (d->target.empty()) continue;
+    const FileStatus& ds = fs.Stat(d->target);
+    if (!ds.ok() || Newer(ds.st, t)) return {true, "newer dependency"};
+  }
+  if (p->Root != s.goroot) {
+    const FileStatus& c = Tool(s, "compile");
+    if (!c.ok() || Newer(c.st, t)) return {true, "newer compiler"};
+    if (p->Name == "main") {
+      const FileStatus& l = Tool(s, "link");
+      if (!l.ok() || Newer(l.st, t)) return {true, "newer linker"};
+    }
+  }
+  for (const StringList* list : {&p->GoFiles, &p->CFiles, &p->CXXFiles, &p->MFiles, &p->HFiles,
+                                 &p->FFiles, &p->SFiles, &p->CgoFiles, &p->SysoFiles, &p->SwigFiles,
+                                 &p->SwigCXXFiles}) {
+    if (!list->has_value()) continue;
+    for (const std::string& name : **list) {
+      const FileStatus& fst = fs.Stat(lumbra::JoinPath({p->Dir, name}));
+      if (!fst.ok() || Newer(fst.st, t)) return {true, "newer source file"};
+    }
+  }
+  return {false, ""};
+}
+
+// Applies the rules to one package whose dependencies were evaluated.
+void Evaluate(const Settings& s, Memo& m, Package* p, State& st) {
+  if ((p->Goroot || p->Standard) && p->ImportPath == "unsafe") {
+    p->Stale = false;
+    p->StaleReason = "builtin package";
+    return;
+  }
+  if (p->Error) return MarkStale(m, p, st, "errors loading package");
+  if (p->Stale) return;
+  if (st.settled) {
+    // Every input but the dependencies' flags is fixed for the run.
+    if (!st.reached_deps || st.flips_seen == m.flips) return;
+    st.flips_seen = m.flips;
+    if (AnyDepStale(p)) MarkStale(m, p, st, "stale dependency");
+    return;
+  }
+
+  FsCache& fs = FsCache::Get();
+  auto settle = [&](const char* reason, bool reached_deps) {
+    p->Stale = false;
+    p->StaleReason = reason;
+    st.settled = true;
+    st.reached_deps = reached_deps;
+  };
+  if (p->BinaryOnly) {
+    if (p->target.empty()) return MarkStale(m, p, st, "no source code for package, but no install target");
+    const FileStatus& ts = fs.Stat(p->target);
+    if (!ts.ok()) {
+      MarkStale(m, p, st, "");
+      p->StaleReason = "no source code for package, but cannot access install target: stat " +
+                       p->target + ": " + ErrnoText(ts.err);
+      return;
+    }
+    return settle("no source code for package", false);
+  }
+  if (p->target.empty()) return MarkStale(m, p, st, "no install target");
+  const FileStatus& ts = fs.Stat(p->target);
+  if (!ts.ok()) return MarkStale(m, p, st, "cannot stat install target");
+  std::optional<std::string> recorded = RecordedBuildID(*p);
+  if (recorded && *recorded != p->build_id) return MarkStale(m, p, st, "build ID mismatch");
+  st.flips_seen = m.flips;
+  if (AnyDepStale(p)) return MarkStale(m, p, st, "stale dependency");
+  auto [stale, reason] = CheckNewer(s, p, ts.st);
+  if (stale) return MarkStale(m, p, st, reason);
+  settle(reason, true);
+}
+
+}  // namespace
+
+void InitStaleAtLoad(const Settings&, Package* p) {
+  if (p->cmdline) {
+    p->Stale = true;
+    p->StaleReason = "files named on command line";
+  }
+  if (!p->Standard || p->ImportPath != "runtime/internal/sys") return;
+  const std::string path = lumbra::JoinPath({p->Dir, "zversion.go"});
+  if (!FsCache::Get().Stat(path).ok()) {
+    p->Stale = true;
+    p->StaleReason = "missing zversion.go";
+    SetZversionContent("");
+    return;
+  }
+  std::string content, error;
+  if (!ReadWholeFile(path, &content, &error)) Fatal("go: " + error);
+  SetZversionContent(std::move(content));
+}
+
+void ComputeStale(const Settings& s, Package* listed) {
+  if (listed == nullptr) return;
+  Memo& m = TheMemo();
+  const uint64_t epoch = ++m.epoch;
+
+  // Post-order walk with an explicit stack: a package is evaluated once all
+  // of its children were. A child met while still on the stack (a cycle)
+  // has its flag read before its evaluation.
+  struct Frame {
+    Package* p;
+    State* st;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  State& root = m.states[listed];
+  root.epoch = epoch;
+  stack.push_back({listed, &root});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const std::vector<Package*>& kids = Children(f.p, *f.st);
+    if (f.next < kids.size()) {
+      Package* c = kids[f.next++];
+      if (c == nullptr) continue;
+      State& cs = m.states[c];
+      if (cs.epoch == epoch) {
+        if (!cs.settled && !c->Stale) cs.seen_early = true;
+        continue;
+      }
+      cs.epoch = epoch;
+      stack.push_back({c, &cs});
+      continue;
+    }
+    Evaluate(s, m, f.p, *f.st);
+    stack.pop_back();
+  }
+}
 
 }  // namespace load
