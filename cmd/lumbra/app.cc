@@ -11,6 +11,8 @@
 #include "cmd/lumbra/reports.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
+#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/settings.h"
 #include "pkg/util/util.h"
 
 namespace lumbra {
@@ -44,7 +46,9 @@ ErrorPtr RunAction(const Options& o) {
 
 // The loader reads its settings before anything else; a failure ends the run.
 void StartLoader() {
-  // Start-up of the loader's settings goes here once settings and Init land.
+  Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
+  if (!settings.ok()) load::Fatal(settings.error->Message(), 1);
+  // PENDING: load::Init(settings.value) once the loader's Init lands.
 }
 
 }  // namespace
