@@ -63,7 +63,7 @@ std::string ComputeBuildID(const Settings& s, const Package& p) {
       d.Add("\n");
     }
   }
-  if (p.Standard && p.ImportPath == "runtime/internal/sys") {
+  if ((p.Goroot || p.Standard) && p.ImportPath == "runtime/internal/sys") {
     d.Add("zversion ");
     d.Add(golang::Quote(Zversion()));
     d.Add("\n");
@@ -71,6 +71,7 @@ std::string ComputeBuildID(const Settings& s, const Package& p) {
   if (s.goarch == "386") d.Add("GO386=" + s.go386 + "\n");
   if (s.goarch == "arm") d.Add("GOARM=" + s.goarm + "\n");
   for (const Package* dep : p.deps) {
+    if (dep == nullptr) continue;
     d.Add("dep ");
     d.Add(dep->ImportPath);
     d.Add(" ");

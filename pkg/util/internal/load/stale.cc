@@ -95,6 +95,7 @@ const std::vector<Package*>& Children(Package* p, State& st) {
   st.children_ready = true;
   st.children.assign(p->imports.begin(), p->imports.end());
   for (Package* d : p->deps) {
+    if (d == nullptr) continue;
     for (std::string_view name : kImplicit) {
       if (d->ImportPath == name) st.children.push_back(d);
     }
@@ -123,7 +124,7 @@ const FileStatus& Tool(const Settings& s, const char* name) {
 
 bool AnyDepStale(const Package* p) {
   for (const Package* d : p->deps) {
-    if (d->Stale) return true;
+    if (d != nullptr && d->Stale) return true;
   }
   return false;
 }
@@ -134,7 +135,7 @@ std::pair<bool, const char*> CheckNewer(const Settings& s, const Package* p, con
   FsCache& fs = FsCache::Get();
   if (p->Standard) return {false, "standard package in Go release distribution"};
   for (const Package* d : p->deps) {
-    if (d->target.empty()) continue;
+    if (d == nullptr || d->target.empty()) continue;
     const FileStatus& ds = fs.Stat(d->target);
     if (!ds.ok() || Newer(ds.st, t)) return {true, "newer dependency"};
   }
@@ -212,7 +213,7 @@ void InitStaleAtLoad(const Settings&, Package* p) {
     p->Stale = true;
     p->StaleReason = "files named on command line";
   }
-  if (!p->Standard || p->ImportPath != "runtime/internal/sys") return;
+  if (!(p->Goroot || p->Standard) || p->ImportPath != "runtime/internal/sys") return;
   const std::string path = lumbra::JoinPath({p->Dir, "zversion.go"});
   if (!FsCache::Get().Stat(path).ok()) {
     p->Stale = true;
@@ -229,6 +230,9 @@ void ComputeStale(const Settings& s, Package* listed) {
   if (listed == nullptr) return;
   Memo& m = TheMemo();
   const uint64_t epoch = ++m.epoch;
+  // Records made from named files are not kept by the loader's caches; one
+  // may take the place of an earlier one, so nothing is remembered of it.
+  if (listed->cmdline) m.states.erase(listed);
 
   // Post-order walk with an explicit stack: a package is evaluated once all
   // of its children were. A child met while still on the stack (a cycle)
