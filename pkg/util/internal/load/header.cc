@@ -1,0 +1,298 @@
+#include "pkg/util/internal/load/header.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "pkg/util/internal/load/settings.h"
+
+namespace load {
+
+namespace {
+
+constexpr int kEnd = -1;    // no further byte: end of input, NUL or failure
+constexpr int kNone = -2;   // no byte held back
+constexpr size_t kFirstChunk = 4096;
+constexpr size_t kMaxChunk = 1 << 20;
+
+bool IsBlank(int c) {
+  return c == ' ' || c == '\f' || c == '\t' || c == '\r' || c == '\n' || c == ';';
+}
+
+// Bytes that may make up a word: ASCII letters, digits, "_" and every byte
+// of a multi-byte character.
+bool IsWordByte(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '_' || c >= 0x80;
+}
+
+// A forward-only reader of the head of a file with one byte of look-ahead.
+// Every byte it hands out has been consumed from the source; the text
+// consumed so far is buf_[0, pos_).
+class HeadReader {
+ public:
+  HeadReader(ByteSource* src, const std::string& name) : src_(src), name_(name) {}
+
+  // The next significant byte, consumed but held back until Take(). With
+  // `skip` set, blanks and comments before it are passed over.
+  int Peek(bool skip);
+  void Take() { held_ = kNone; }
+
+  // Reads the package clause and the import declarations; afterwards
+  // malformed() tells whether they were well formed.
+  void GoHead();
+
+  bool malformed() const { return malformed_; }
+  bool failed() const { return nul_ || !io_error_.empty(); }
+  // The text read so far, without the byte held back.
+  std::string TakeHead();
+  // Reads the rest of the source; the text read is the whole file.
+  std::string TakeAll();
+  std::string Error() const;
+
+ private:
+  int Next();
+  bool Fill();
+  void Malformed() { malformed_ = true; }
+  void SkipLineComment();
+  void SkipBlockComment();
+  void Keyword(std::string_view word);
+  void Word();
+  void String();
+  void ImportSpec();
+
+  ByteSource* src_;
+  const std::string& name_;
+  std::string buf_;
+  size_t pos_ = 0;
+  size_t chunk_ = kFirstChunk;
+  bool at_end_ = false;
+  bool nul_ = false;
+  std::string io_error_;
+  bool malformed_ = false;
+  int held_ = kNone;
+};
+
+bool HeadReader::Fill() {
+  if (at_end_ || failed()) return false;
+  int err = 0;
+  long n = src_->Read(&buf_, chunk_, &err);
+  chunk_ = std::min(chunk_ * 2, kMaxChunk);
+  if (n < 0) {
+    io_error_ = "read " + name_ + ": " + GoErrnoText(err);
+    return false;
+  }
+  if (n == 0) {
+    at_end_ = true;
+    return false;
+  }
+  return true;
+}
+
+int HeadReader::Next() {
+  if (failed()) return kEnd;
+  if (pos_ == buf_.size() && !Fill()) return kEnd;
+  unsigned char c = static_cast<unsigned char>(buf_[pos_++]);
+  if (c == 0) {
+    nul_ = true;
+    return kEnd;
+  }
+  return c;
+}
+
+void HeadReader::SkipLineComment() {
+  int c;
+  do c = Next();
+  while (c != '\n' && c != kEnd);
+}
+
+void HeadReader::SkipBlockComment() {
+  int prev = kNone;
+  for (;;) {
+    int c = Next();
+    if (c == kEnd) {
+      if (!failed()) Malformed();
+      return;
+    }
+    if (prev == '*' && c == '/') return;
+    prev = c;
+  }
+}
+
+int HeadReader::Peek(bool skip) {
+  if (malformed_) return kEnd;
+  if (held_ == kNone) held_ = Next();
+  while (skip && held_ != kEnd) {
+    if (IsBlank(held_)) {
+      held_ = Next();
+      continue;
+    }
+    if (held_ != '/') break;
+    int c = Next();
+    if (c == '/') {
+      SkipLineComment();
+    } else if (c == '*') {
+      SkipBlockComment();
+    } else {
+      Malformed();
+      return held_ = kEnd;
+    }
+    if (malformed_) return held_ = kEnd;
+    held_ = Next();
+  }
+  return held_;
+}
+
+void HeadReader::Keyword(std::string_view word) {
+  Peek(true);
+  for (char ch : word) {
+    if (Peek(false) != static_cast<unsigned char>(ch)) return Malformed();
+    Take();
+  }
+  if (IsWordByte(Peek(false))) Malformed();
+}
+
+void HeadReader::Word() {
+  if (!IsWordByte(Peek(true))) return Malformed();
+  while (IsWordByte(Peek(false))) Take();
+}
+
+void HeadReader::String() {
+  int quote = Peek(true);
+  Take();
+  if (quote != '`' && quote != '"') return Malformed();
+  for (;;) {
+    int c = Peek(false);
+    Take();
+    if (c == quote) return;
+    if (c == kEnd || (quote == '"' && c == '\n')) {
+      if (!failed()) Malformed();
+      return;
+    }
+    if (quote == '"' && c == '\\') {
+      Peek(false);
+      Take();
+    }
+  }
+}
+
+void HeadReader::ImportSpec() {
+  int c = Peek(true);
+  if (c == '.') {
+    Take();
+  } else if (IsWordByte(c)) {
+    Word();
+  }
+  String();
+}
+
+void HeadReader::GoHead() {
+  Keyword("package");
+  Word();
+  while (!malformed_ && !failed() && Peek(true) == 'i') {
+    Keyword("import");
+    if (Peek(true) == '(') {
+      Take();
+      while (!malformed_ && !failed() && Peek(true) != ')') ImportSpec();
+      Take();
+    } else {
+      ImportSpec();
+    }
+  }
+}
+
+std::string HeadReader::TakeHead() {
+  // A byte held back is the first one past the head (or the end).
+  size_t n = held_ >= 0 ? pos_ - 1 : pos_;
+  if (held_ == kEnd && !failed()) {
+    // The end of the file was reached: the head is all of it.
+    n = buf_.size();
+  }
+  buf_.resize(n);
+  return std::move(buf_);
+}
+
+std::string HeadReader::TakeAll() {
+  malformed_ = false;
+  while (Next() != kEnd) {
+    // Consume byte by byte so that a NUL anywhere is noticed; the buffer is
+    // filled in large chunks, so this costs no system calls per byte.
+  }
+  return std::move(buf_);
+}
+
+std::string HeadReader::Error() const {
+  if (nul_) return "unexpected NUL in input";
+  return io_error_;
+}
+
+// A ByteSource over text held in memory.
+class TextSource final : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text) : text_(text) {}
+  long Read(std::string* buf, size_t max, int*) override {
+    size_t n = std::min(max, text_.size() - at_);
+    buf->append(text_.substr(at_, n));
+    at_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+long FdSource::Read(std::string* buf, size_t max, int* err) {
+  size_t old = buf->size();
+  buf->resize(old + max);
+  for (;;) {
+    ssize_t n = ::read(fd_, buf->data() + old, max);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *err = errno;
+      buf->resize(old);
+      return -1;
+    }
+    buf->resize(old + static_cast<size_t>(n));
+    return static_cast<long>(n);
+  }
+}
+
+Header ReadGoHeader(ByteSource* src, const std::string& name) {
+  HeadReader r(src, name);
+  r.GoHead();
+  Header h;
+  if (r.malformed()) {
+    // Let the parser see the whole file and word the errors.
+    h.data = r.TakeAll();
+  } else {
+    h.data = r.TakeHead();
+  }
+  h.error = r.Error();
+  return h;
+}
+
+Header ReadLeadingComments(ByteSource* src, const std::string& name) {
+  HeadReader r(src, name);
+  r.Peek(true);
+  Header h;
+  bool malformed = r.malformed();
+  h.data = r.TakeHead();
+  h.error = r.failed() ? r.Error() : malformed ? "syntax error" : "";
+  return h;
+}
+
+Header ReadGoHeader(std::string_view text) {
+  TextSource src(text);
+  return ReadGoHeader(&src, "");
+}
+
+Header ReadLeadingComments(std::string_view text) {
+  TextSource src(text);
+  return ReadLeadingComments(&src, "");
+}
+
+}  // namespace load

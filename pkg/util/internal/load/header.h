@@ -1,0 +1,59 @@
+// Reading the head of a source file: as much of it as the package scan
+// needs, and no more. For a Go file that is the package clause and the
+// import declarations; for other sources it is the leading comments, where
+// build constraints live.
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_HEADER_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_HEADER_H_
+
+#include <string>
+#include <string_view>
+
+namespace load {
+
+// A source of bytes read in order: a file descriptor or a text in memory.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Appends up to `max` bytes to `buf`; returns how many (0 at the end), or
+  // -1 with `*err` set to the system error number.
+  virtual long Read(std::string* buf, size_t max, int* err) = 0;
+};
+
+// What was read of a file's head.
+struct Header {
+  std::string data;  // the text read: the head, or the whole file
+  // Why reading failed, as the loader reports it after "read FILE: ":
+  // "unexpected NUL in input", "syntax error" (leading comments only) or a
+  // system error ("read FILE: REASON"). Empty on success.
+  std::string error;
+};
+
+// The head of a Go file: everything up to the first token that follows the
+// package clause and the import declarations (semicolons count as blanks).
+// When the head is not well formed the whole file is read, so that the
+// parser sees what it would see in the file and reports its errors. A NUL
+// byte among the bytes read is an error. `name` is used in system errors.
+Header ReadGoHeader(ByteSource* src, const std::string& name);
+
+// The leading blanks and comments of a non-Go source file. A stray "/" or an
+// unterminated comment is a syntax error; a NUL byte is an error.
+Header ReadLeadingComments(ByteSource* src, const std::string& name);
+
+// The two readers over a text in memory (for tests and callers that hold the
+// text already).
+Header ReadGoHeader(std::string_view text);
+Header ReadLeadingComments(std::string_view text);
+
+// A ByteSource over an open file descriptor (not owned).
+class FdSource final : public ByteSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  long Read(std::string* buf, size_t max, int* err) override;
+
+ private:
+  int fd_;
+};
+
+}  // namespace load
+
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_HEADER_H_

@@ -1,0 +1,118 @@
+#include "pkg/util/internal/load/header.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "gtest/gtest.h"
+#include "tests/testutil/testutil.h"
+
+namespace load {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr char kWhole[] = "<whole>";
+
+struct Case {
+  std::string in;
+  std::string want;  // the text read, or kWhole for the whole input
+  std::string error = "";
+};
+
+void Check(const Case& c, Header (*read)(std::string_view)) {
+  Header h = read(c.in);
+  EXPECT_EQ(h.error, c.error) << testing::PrintToString(c.in);
+  if (!c.error.empty()) return;
+  EXPECT_EQ(h.data, c.want == kWhole ? c.in : c.want) << testing::PrintToString(c.in);
+}
+
+TEST(HeaderTest, GoHeadStopsAfterImports) {
+  const Case cases[] = {
+      // The head ends before the first token that is not part of it.
+      {"package p\nimport \"fmt\"\nfunc main() {}\n", "package p\nimport \"fmt\"\n"},
+      {"package p\nimport \"fmt\" \"os\"\n", "package p\nimport \"fmt\" "},
+      {"package p\nimport \"fmt\" x\nfunc f() {}\n", "package p\nimport \"fmt\" "},
+      {"package p; import \"fmt\"; import \"os\"\nfunc f(\n",
+       "package p; import \"fmt\"; import \"os\"\n"},
+      {"package p /* c */ // x\n/* y */ import . \"a\"; import _ `b`\nconst x = 1",
+       "package p /* c */ // x\n/* y */ import . \"a\"; import _ `b`\n"},
+      {"// Doc.\n\n//go:build linux\n\npackage p\n\nimport (\n\tf \"fmt\"\n\t\"os\"\n)\n\nvar x",
+       "// Doc.\n\n//go:build linux\n\npackage p\n\nimport (\n\tf \"fmt\"\n\t\"os\"\n)\n\n"},
+      {"package p\nimport \"a\\\"b\"\ntype T int", "package p\nimport \"a\\\"b\"\n"},
+      {"package p\nimport `a\nb`\ntype T int", "package p\nimport `a\nb`\n"},
+      {"package p\n\f import \"a\" \"b\"\n", "package p\n\f import \"a\" "},
+      {"package p\n\v import \"a\"\n", "package p\n"},
+      {"package p\nimport \"a\"\nvar x = 1\n\x00"s, "package p\nimport \"a\"\n"},
+      // Input that ends inside or right after the head is read whole.
+      {"package p", kWhole},
+      {"package p\nimport (\n\"a\"\n\"b\" \"c\"\n)\n", kWhole},
+      {"package p\n/* unterminated", kWhole},
+      {"", kWhole},
+      // A malformed head: the whole file goes to the parser.
+      {"package p\n/x\nimport \"a\"\nfunc f() {}\n", kWhole},
+      {"package\n", kWhole},
+      {"\xef\xbb\xbfpackage p\nfunc f() {}\n", kWhole},
+      {"package p\nimportx \"a\"\nfunc f() {}\n", kWhole},
+      {"package p\nimport \"a\nb\"\nfunc f() {}\n", kWhole},
+      {"package p\nimport (\"a\" x)\nfunc f() {}\n", kWhole},
+      {"package p\nimport \"a\"\nint x\n", kWhole},
+      // NUL bytes among the bytes read, including the rest of a malformed file.
+      {"// hi\x00\npackage p\n"s, "", "unexpected NUL in input"},
+      {"package p\nimport \"a\"\n\x00"s, "", "unexpected NUL in input"},
+      {"package p\nimport \"a\"\nimport \"b\"\nint x\n\x00"s, "", "unexpected NUL in input"},
+      {"package p\nimport \"a\"\nimpo\n\x00"s, "", "unexpected NUL in input"},
+  };
+  for (const Case& c : cases) Check(c, ReadGoHeader);
+}
+
+TEST(HeaderTest, LeadingComments) {
+  const Case cases[] = {
+      {"// +build linux\n\n/* more */\nint x;\n", "// +build linux\n\n/* more */\n"},
+      {"#include <x.h>\n", ""},
+      {"/* a */", kWhole},
+      {"", kWhole},
+      {"   \n", kWhole},
+      {"/x\n", "", "syntax error"},
+      {"/* a", "", "syntax error"},
+      {"// a\n\x00"s, "", "unexpected NUL in input"},
+      {"int x;\x00"s, ""},
+  };
+  for (const Case& c : cases) Check(c, ReadLeadingComments);
+}
+
+TEST(HeaderTest, ReadsLargeFilesInChunks) {
+  // A head that spans several reads, then a body that is never read.
+  std::string head = "// " + std::string(100000, 'x') + "\npackage p\n\nimport (\n";
+  for (int i = 0; i < 2000; ++i) head += "\t\"p" + std::to_string(i) + "\"\n";
+  head += ")\n\n";
+  std::string body = "func f() {}\n" + std::string(1 << 20, '\0');
+  testutil::TempDir dir;
+  dir.Write("a.go", head + body);
+  int fd = ::open(dir.Sub("a.go").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  FdSource src(fd);
+  Header h = ReadGoHeader(&src, dir.Sub("a.go"));
+  ::close(fd);
+  EXPECT_EQ(h.error, "");
+  EXPECT_EQ(h.data, head);
+
+  // A malformed head makes the reader take everything, NULs included.
+  dir.Write("b.go", "package p\nint x\n" + std::string(50000, ' ') + '\0');
+  fd = ::open(dir.Sub("b.go").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  FdSource src2(fd);
+  EXPECT_EQ(ReadGoHeader(&src2, "b.go").error, "unexpected NUL in input");
+  ::close(fd);
+}
+
+TEST(HeaderTest, SystemErrorsNameTheFile) {
+  testutil::TempDir dir;
+  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  FdSource src(fd);
+  EXPECT_EQ(ReadGoHeader(&src, "/d/x.go").error, "read /d/x.go: is a directory");
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace load
