@@ -5,9 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <vector>
-
 #include <string>
+#include <vector>
 
 #include "tests/testutil/testutil.h"
 

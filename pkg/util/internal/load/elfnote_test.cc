@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <vector>
-
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/testutil/testutil.h"
 
