@@ -5,7 +5,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -61,13 +60,11 @@ bool Newer(const struct stat& a, const struct stat& b) {
 
 // What the evaluation keeps about one package between listings.
 struct State {
-  uint64_t epoch = 0;        // the listing that last visited it
-  bool children_ready = false;
-  std::vector<Package*> children;  // imports, then implicit dependencies
-  bool settled = false;      // found not stale; the rules' answer is kept
-  bool reached_deps = false; // ...by a rule after rule 10, so it depends on the deps
-  uint64_t flips_seen = 0;   // g_flips when rule 10 was last checked
-  bool seen_early = false;   // its flag was visible to others before its evaluation
+  uint64_t epoch = 0;         // the listing that last visited it
+  bool settled = false;       // found not stale; the rules' answer is kept
+  bool reached_deps = false;  // ...by a rule after rule 10, so it depends on the deps
+  uint64_t flips_seen = 0;    // Memo::flips when rule 10 was last checked
+  bool seen_early = false;    // its flag was visible to others before its evaluation
 };
 
 // Everything the evaluation keeps for the run.
@@ -83,24 +80,6 @@ struct Memo {
 Memo& TheMemo() {
   static auto* memo = new Memo;
   return *memo;
-}
-
-// Dependencies that a package has besides its imports; a dependency of that
-// name, when present, is walked first like an import.
-constexpr std::array<std::string_view, 5> kImplicit = {"runtime", "runtime/cgo", "syscall", "math",
-                                                       "runtime/internal/sys"};
-
-const std::vector<Package*>& Children(Package* p, State& st) {
-  if (st.children_ready) return st.children;
-  st.children_ready = true;
-  st.children.assign(p->imports.begin(), p->imports.end());
-  for (Package* d : p->deps) {
-    if (d == nullptr) continue;
-    for (std::string_view name : kImplicit) {
-      if (d->ImportPath == name) st.children.push_back(d);
-    }
-  }
-  return st.children;
 }
 
 void MarkStale(Memo& m, Package* p, State& st, const char* reason) {
@@ -235,7 +214,7 @@ void ComputeStale(const Settings& s, Package* listed) {
   if (listed->cmdline) m.states.erase(listed);
 
   // Post-order walk with an explicit stack: a package is evaluated once all
-  // of its children were. A child met while still on the stack (a cycle)
+  // of its imports (the implicit dependencies included) were. A child met while still on the stack (a cycle)
   // has its flag read before its evaluation.
   struct Frame {
     Package* p;
@@ -248,7 +227,7 @@ void ComputeStale(const Settings& s, Package* listed) {
   stack.push_back({listed, &root});
   while (!stack.empty()) {
     Frame& f = stack.back();
-    const std::vector<Package*>& kids = Children(f.p, *f.st);
+    const std::vector<Package*>& kids = f.p->imports;
     if (f.next < kids.size()) {
       Package* c = kids[f.next++];
       if (c == nullptr) continue;

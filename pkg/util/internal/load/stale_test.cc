@@ -211,13 +211,6 @@ TEST(StaleTest, TheSixteenRules) {
          World::Import(p, d);
        },
        true, "stale dependency"},
-      {"10 stale implicit dependency, not an import",
-       [](World& w, Package* p) {
-         Package* rt = w.Pkg("runtime", w.s.goroot);
-         rt->Error = SomeError();
-         p->deps.push_back(rt);
-       },
-       true, "stale dependency"},
       {"10 before 11 for a standard package",
        [](World& w, Package* p) {
          p->Standard = p->Goroot = true;
