@@ -1,10 +1,262 @@
 #include "pkg/util/internal/load/cgo.h"
 
+#include <utf8proc.h>
+
+#include "pkg/base/path.h"
+
 namespace load {
 
-std::string ParseCgoLines(const golang::BuildContext&, const std::string&,
-                          std::string_view, const std::string&,
-                          CgoDirectives*) {
+namespace {
+
+// Decodes the code point at the start of `s` (not empty); a byte that begins
+// no valid sequence reads as U+FFFD of length 1.
+char32_t DecodeRune(std::string_view s, size_t* len) {
+  utf8proc_int32_t r;
+  utf8proc_ssize_t n = utf8proc_iterate(
+      reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
+      static_cast<utf8proc_ssize_t>(s.size()), &r);
+  if (n <= 0) {
+    *len = 1;
+    return 0xFFFD;
+  }
+  *len = static_cast<size_t>(n);
+  return static_cast<char32_t>(r);
+}
+
+void AppendRune(std::string* out, char32_t r) {
+  utf8proc_uint8_t buf[4];
+  utf8proc_ssize_t n =
+      utf8proc_encode_char(static_cast<utf8proc_int32_t>(r), buf);
+  out->append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
+}
+
+// Go's notion of white space: the ASCII blanks, U+0085, U+00A0 and the
+// Unicode White_Space characters.
+bool IsSpace(char32_t r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty()) {
+    size_t n;
+    if (!IsSpace(DecodeRune(s, &n))) break;
+    s.remove_prefix(n);
+  }
+  while (!s.empty()) {
+    // The last character starts at most 3 bytes before the end.
+    size_t start = s.size() - 1;
+    while (start > 0 && s.size() - start < 4 &&
+           (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
+      start--;
+    }
+    size_t n;
+    char32_t r = DecodeRune(s.substr(start), &n);
+    if (start + n != s.size() || !IsSpace(r)) break;
+    s.remove_suffix(n);
+  }
+  return s;
+}
+
+std::vector<std::string_view> Fields(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0, start = std::string_view::npos;
+  while (i < s.size()) {
+    size_t n;
+    bool space = IsSpace(DecodeRune(s.substr(i), &n));
+    if (space && start != std::string_view::npos) {
+      out.push_back(s.substr(start, i - start));
+      start = std::string_view::npos;
+    } else if (!space && start == std::string_view::npos) {
+      start = i;
+    }
+    i += n;
+  }
+  if (start != std::string_view::npos) out.push_back(s.substr(start));
+  return out;
+}
+
+// Splits a #cgo argument text at white space, honouring single and double
+// quotes and backslash escapes. Returns false for an unclosed quote or a
+// final lone backslash.
+bool SplitQuoted(std::string_view s, std::vector<std::string>* args) {
+  std::string arg;
+  bool escaped = false, quoted = false;
+  char32_t quote = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t n;
+    char32_t r = DecodeRune(s.substr(i), &n);
+    i += n;
+    if (escaped) {
+      escaped = false;
+    } else if (r == '\\') {
+      escaped = true;
+      continue;
+    } else if (quote != 0) {
+      if (r == quote) {
+        quote = 0;
+        continue;
+      }
+    } else if (r == '"' || r == '\'') {
+      quoted = true;
+      quote = r;
+      continue;
+    } else if (IsSpace(r)) {
+      if (quoted || !arg.empty()) {
+        args->push_back(std::move(arg));
+        arg.clear();
+        quoted = false;
+      }
+      continue;
+    }
+    AppendRune(&arg, r);
+  }
+  if (quoted || !arg.empty()) args->push_back(std::move(arg));
+  return quote == 0 && !escaped;
+}
+
+// Whether an argument may be handed to the C tools: not empty, and every
+// ASCII byte one of the safe ones (non-ASCII bytes are allowed).
+bool IsSafeArg(std::string_view arg) {
+  if (arg.empty()) return false;
+  for (char ch : arg) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) continue;
+    bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                (c >= '0' && c <= '9');
+    if (!safe) {
+      switch (c) {
+        case ' ': case '!': case '$': case '%': case '+': case ',':
+        case '-': case '.': case '/': case ':': case '=': case '@':
+        case '^': case '_': case '~':
+          safe = true;
+          break;
+        default:
+          break;
+      }
+    }
+    if (!safe) return false;
+  }
+  return true;
+}
+
+std::string ReplaceSrcDir(std::string_view arg, const std::string& srcdir) {
+  constexpr std::string_view kSrcDir = "${SRCDIR}";
+  std::string out;
+  while (true) {
+    size_t at = arg.find(kSrcDir);
+    out.append(arg.substr(0, at));
+    if (at == std::string_view::npos) return out;
+    out.append(srcdir);
+    arg.remove_prefix(at + kSrcDir.size());
+  }
+}
+
+std::string MakeAbsolute(std::string_view path, const std::string& srcdir) {
+  if (lumbra::IsAbsPath(path)) return std::string(path);
+  return lumbra::JoinPath({srcdir, path});
+}
+
+// Relative -I and -L paths (attached or in the next argument) are made
+// relative to the package directory, where the C tools will not run.
+void MakePathsAbsolute(std::vector<std::string>* args,
+                       const std::string& srcdir) {
+  for (size_t i = 0; i < args->size(); i++) {
+    std::string& arg = (*args)[i];
+    if (arg == "-I" || arg == "-L") {
+      if (i + 1 < args->size()) {
+        i++;
+        (*args)[i] = MakeAbsolute((*args)[i], srcdir);
+      }
+    } else if (arg.size() > 2 && (arg.compare(0, 2, "-I") == 0 ||
+                                  arg.compare(0, 2, "-L") == 0)) {
+      arg = arg.substr(0, 2) + MakeAbsolute(std::string_view(arg).substr(2),
+                                            srcdir);
+    }
+  }
+}
+
+std::vector<std::string>* VerbList(std::string_view verb, CgoDirectives* out,
+                                   bool* paths) {
+  *paths = true;
+  if (verb == "CFLAGS") return &out->cflags;
+  if (verb == "CPPFLAGS") return &out->cppflags;
+  if (verb == "CXXFLAGS") return &out->cxxflags;
+  if (verb == "FFLAGS") return &out->fflags;
+  if (verb == "LDFLAGS") return &out->ldflags;
+  *paths = false;
+  if (verb == "pkg-config") return &out->pkgconfig;
+  return nullptr;
+}
+
+// Handles one line of the preamble; returns the error message or "".
+std::string ParseLine(const golang::BuildContext& ctx,
+                      const std::string& filename, std::string_view orig,
+                      const std::string& srcdir, CgoDirectives* out) {
+  std::string_view line = TrimSpace(orig);
+  if (line.size() < 5 || line.substr(0, 4) != "#cgo" ||
+      (line[4] != ' ' && line[4] != '\t')) {
+    return "";
+  }
+  auto invalid = [&](const char* what) {
+    return filename + ": " + what + ": " + std::string(orig);
+  };
+  line = TrimSpace(line.substr(4));
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return invalid("invalid #cgo line");
+  std::vector<std::string_view> fields = Fields(line.substr(0, colon));
+  if (fields.empty()) return invalid("invalid #cgo line");
+  std::string_view verb = fields.back();
+  fields.pop_back();
+  if (!fields.empty()) {
+    bool holds = false;
+    for (std::string_view cond : fields) {
+      if (golang::MatchPlusBuildExpr(ctx, cond)) {
+        holds = true;
+        break;
+      }
+    }
+    if (!holds) return "";
+  }
+  std::vector<std::string> args;
+  if (!SplitQuoted(line.substr(colon + 1), &args)) {
+    return invalid("invalid #cgo line");
+  }
+  for (std::string& arg : args) {
+    arg = ReplaceSrcDir(arg, srcdir);
+    if (!IsSafeArg(arg)) {
+      return filename + ": malformed #cgo argument: " + arg;
+    }
+  }
+  bool paths;
+  std::vector<std::string>* list = VerbList(verb, out, &paths);
+  if (list == nullptr) return invalid("invalid #cgo verb");
+  if (paths) MakePathsAbsolute(&args, srcdir);
+  for (std::string& arg : args) list->push_back(std::move(arg));
+  return "";
+}
+
+}  // namespace
+
+std::string ParseCgoLines(const golang::BuildContext& ctx,
+                          const std::string& filename,
+                          std::string_view preamble, const std::string& srcdir,
+                          CgoDirectives* out) {
+  while (!preamble.empty()) {
+    size_t nl = preamble.find('\n');
+    std::string_view line = preamble.substr(0, nl);
+    preamble.remove_prefix(nl == std::string_view::npos ? preamble.size()
+                                                        : nl + 1);
+    std::string error = ParseLine(ctx, filename, line, srcdir, out);
+    if (!error.empty()) return error;
+  }
   return "";
 }
 

@@ -22,6 +22,16 @@ struct CgoDirectives {
 // becomes `srcdir`. `filename` is the file as Go names it in the messages
 // "%s: invalid #cgo line: %s", "%s: invalid #cgo verb: %s",
 // "%s: malformed #cgo argument: %s"; returns that message, or "" on success.
+//
+// A line counts when, trimmed, it begins with "#cgo" and a blank. The text
+// up to the first ":" is the conditions (any one must hold, each like a
+// "+build" option) and the verb; the arguments are split at white space with
+// single and double quotes and backslash escapes. After "${SRCDIR}" is
+// replaced, an argument must be non-empty and hold no ASCII bytes but letters,
+// digits, the space and "!$%+,-./:=@^_~", else it is malformed (the message
+// shows it replaced). For the flag verbs, relative paths after -I and -L (in
+// the same or the next argument) are then joined to `srcdir`. The lines
+// before a failing line stay appended to `out`; nothing of that line is.
 std::string ParseCgoLines(const golang::BuildContext& ctx,
                           const std::string& filename,
                           std::string_view preamble, const std::string& srcdir,
