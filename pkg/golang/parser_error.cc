@@ -1,0 +1,30 @@
+// Positions and syntax error lists, printed as Go prints them.
+#include <string>
+
+#include "pkg/golang/parser.h"
+
+namespace golang {
+
+std::string Position::String() const {
+  std::string s = filename;
+  if (IsValid()) {
+    if (!s.empty()) s += ":";
+    s += std::to_string(line);
+    if (column != 0) s += ":" + std::to_string(column);
+  }
+  if (s.empty()) s = "-";
+  return s;
+}
+
+std::string SyntaxError::String() const {
+  if (!pos.filename.empty() || pos.IsValid()) return pos.String() + ": " + msg;
+  return msg;
+}
+
+std::string ErrorList::Message() const {
+  if (errors.empty()) return "no errors";
+  if (errors.size() == 1) return errors[0].String();
+  return errors[0].String() + " (and " + std::to_string(errors.size() - 1) + " more errors)";
+}
+
+}  // namespace golang

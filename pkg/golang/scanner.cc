@@ -1,0 +1,923 @@
+#include "pkg/golang/scanner.h"
+
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace golang {
+
+namespace {
+
+constexpr int kRuneError = 0xFFFD;
+constexpr int kBom = 0xFEFF;
+
+// Decodes one UTF-8 sequence at `s` (n > 0 bytes available) as Go does: an
+// invalid, overlong, surrogate or truncated sequence is kRuneError of width 1.
+int DecodeRune(const unsigned char* s, size_t n, int* width) {
+  unsigned c = s[0];
+  *width = 1;
+  if (c < 0x80) return static_cast<int>(c);
+  int need;
+  unsigned cp;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    need = 1;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    need = 2;
+    cp = c & 0x0F;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    need = 3;
+    cp = c & 0x07;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return kRuneError;
+  }
+  if (n < static_cast<size_t>(need) + 1) return kRuneError;
+  for (int i = 1; i <= need; ++i) {
+    unsigned b = s[i];
+    if (b < lo || b > hi) return kRuneError;
+    lo = 0x80;
+    hi = 0xBF;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  *width = need + 1;
+  return static_cast<int>(cp);
+}
+
+bool IsLetterAscii(int ch) {
+  return ('a' <= ch && ch <= 'z') || ('A' <= ch && ch <= 'Z') || ch == '_';
+}
+bool IsDecimal(int ch) { return '0' <= ch && ch <= '9'; }
+bool IsHex(int ch) {
+  return IsDecimal(ch) || ('a' <= (ch | 0x20) && (ch | 0x20) <= 'f');
+}
+int Lower(int ch) { return ch | 0x20; }
+
+int DigitVal(int ch) {
+  if (IsDecimal(ch)) return ch - '0';
+  if ('a' <= Lower(ch) && Lower(ch) <= 'f') return Lower(ch) - 'a' + 10;
+  return 16;
+}
+
+std::string_view LitName(int prefix) {
+  switch (prefix) {
+    case 'x':
+      return "hexadecimal literal";
+    case 'o':
+    case '0':
+      return "octal literal";
+    case 'b':
+      return "binary literal";
+    default:
+      return "decimal literal";
+  }
+}
+
+// The index of the first '_' in a number literal that does not separate
+// two digits (or a prefix and a digit), or -1.
+int InvalidSep(std::string_view x) {
+  int x1 = ' ';
+  int d = '.';
+  size_t i = 0;
+  if (x.size() >= 2 && x[0] == '0') {
+    x1 = Lower(static_cast<unsigned char>(x[1]));
+    if (x1 == 'x' || x1 == 'o' || x1 == 'b') {
+      d = '0';
+      i = 2;
+    }
+  }
+  for (; i < x.size(); ++i) {
+    int p = d;
+    d = static_cast<unsigned char>(x[i]);
+    if (d == '_') {
+      if (p != '0') return static_cast<int>(i);
+    } else if (IsDecimal(d) || (x1 == 'x' && IsHex(d))) {
+      d = '0';
+    } else {
+      if (p == '_') return static_cast<int>(i) - 1;
+      d = '.';
+    }
+  }
+  if (d == '_') return static_cast<int>(x.size()) - 1;
+  return -1;
+}
+
+// A rune formatted as Go's %q does for the characters that can occur here.
+std::string QuoteRune(int ch) {
+  std::string s = "'";
+  if (ch == '\'') {
+    s += "\\'";
+  } else if (ch == '\\') {
+    s += "\\\\";
+  } else {
+    s += static_cast<char>(ch);
+  }
+  s += "'";
+  return s;
+}
+
+bool IsPrintable(int ch) {
+  if (ch == ' ') return true;
+  if (ch < 0 || ch > 0x10FFFF) return false;
+  switch (utf8proc_category(ch)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+    case UTF8PROC_CATEGORY_MN:
+    case UTF8PROC_CATEGORY_MC:
+    case UTF8PROC_CATEGORY_ME:
+    case UTF8PROC_CATEGORY_ND:
+    case UTF8PROC_CATEGORY_NL:
+    case UTF8PROC_CATEGORY_NO:
+    case UTF8PROC_CATEGORY_PC:
+    case UTF8PROC_CATEGORY_PD:
+    case UTF8PROC_CATEGORY_PS:
+    case UTF8PROC_CATEGORY_PE:
+    case UTF8PROC_CATEGORY_PI:
+    case UTF8PROC_CATEGORY_PF:
+    case UTF8PROC_CATEGORY_PO:
+    case UTF8PROC_CATEGORY_SM:
+    case UTF8PROC_CATEGORY_SC:
+    case UTF8PROC_CATEGORY_SK:
+    case UTF8PROC_CATEGORY_SO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void AppendUtf8(std::string* out, int ch) {
+  unsigned c = static_cast<unsigned>(ch);
+  if (c < 0x80) {
+    *out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    *out += static_cast<char>(0xC0 | (c >> 6));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    *out += static_cast<char>(0xE0 | (c >> 12));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    *out += static_cast<char>(0xF0 | (c >> 18));
+    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+bool IsGoLetter(int ch) {
+  if (ch < 0x80) return IsLetterAscii(ch);
+  if (ch > 0x10FFFF) return false;
+  switch (utf8proc_category(ch)) {
+    case UTF8PROC_CATEGORY_LU:
+    case UTF8PROC_CATEGORY_LL:
+    case UTF8PROC_CATEGORY_LT:
+    case UTF8PROC_CATEGORY_LM:
+    case UTF8PROC_CATEGORY_LO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsGoDigit(int ch) {
+  if (ch < 0x80) return IsDecimal(ch);
+  return ch <= 0x10FFFF && utf8proc_category(ch) == UTF8PROC_CATEGORY_ND;
+}
+
+std::string FormatRuneU(int ch) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
+  std::string s = buf;
+  if (IsPrintable(ch)) {
+    s += " '";
+    AppendUtf8(&s, ch);
+    s += "'";
+  }
+  return s;
+}
+
+Scanner::Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments)
+    : src_(src), sink_(sink), scan_comments_(scan_comments) {
+  line_starts_.push_back(0);
+  Next();
+  if (ch_ == kBom) Next();  // a byte order mark at the very start is ignored
+}
+
+int Scanner::LineOf(int offset) const {
+  auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
+  return static_cast<int>(it - line_starts_.begin());
+}
+
+void Scanner::Error(int offset, std::string msg) {
+  if (report_ && sink_ != nullptr) sink_->ScanError(offset, std::move(msg));
+}
+
+void Scanner::Next() {
+  if (static_cast<size_t>(rd_offset_) >= src_.size()) {
+    // A line that would begin at the very end holds nothing and is not
+    // counted, so the end of a file lies on its last line.
+    offset_ = static_cast<int>(src_.size());
+    ch_ = -1;
+    return;
+  }
+  offset_ = rd_offset_;
+  if (ch_ == '\n' && report_) line_starts_.push_back(offset_);
+  unsigned char b = static_cast<unsigned char>(src_[rd_offset_]);
+  int r = b;
+  int w = 1;
+  if (b == 0) {
+    Error(offset_, "illegal character NUL");
+  } else if (b >= 0x80) {
+    r = DecodeRune(reinterpret_cast<const unsigned char*>(src_.data()) + rd_offset_,
+                   src_.size() - rd_offset_, &w);
+    if (r == kRuneError && w == 1) {
+      Error(offset_, "illegal UTF-8 encoding");
+    } else if (r == kBom && offset_ > 0) {
+      Error(offset_, "illegal byte order mark");
+    }
+  }
+  rd_offset_ += w;
+  ch_ = r;
+}
+
+int Scanner::Peek() const {
+  if (static_cast<size_t>(rd_offset_) < src_.size()) {
+    return static_cast<unsigned char>(src_[rd_offset_]);
+  }
+  return 0;
+}
+
+void Scanner::SkipWhitespace() {
+  while (ch_ == ' ' || ch_ == '\t' || (ch_ == '\n' && !insert_semi_) || ch_ == '\r') Next();
+}
+
+// Called just after a '/' that begins a comment, while a semicolon may be
+// due: reports whether the comments that follow reach a line end before any
+// other token. The scanner's position is unchanged afterwards.
+bool Scanner::FindLineEnd() {
+  int save_ch = ch_, save_off = offset_, save_rd = rd_offset_;
+  bool save_report = report_;
+  report_ = false;
+  bool found = false;
+  while (ch_ == '/' || ch_ == '*') {
+    if (ch_ == '/') {
+      found = true;
+      break;
+    }
+    Next();
+    bool nl = false;
+    while (ch_ >= 0) {
+      int c = ch_;
+      if (c == '\n') {
+        nl = true;
+        break;
+      }
+      Next();
+      if (c == '*' && ch_ == '/') {
+        Next();
+        break;
+      }
+    }
+    if (nl) {
+      found = true;
+      break;
+    }
+    SkipWhitespace();
+    if (ch_ < 0 || ch_ == '\n') {
+      found = true;
+      break;
+    }
+    if (ch_ != '/') break;
+    Next();
+  }
+  report_ = save_report;
+  ch_ = save_ch;
+  offset_ = save_off;
+  rd_offset_ = save_rd;
+  return found;
+}
+
+namespace {
+
+// Removes carriage returns, but in a general comment keeps one that stands
+// between '*' and the closing '/' (removing it would end the comment early).
+std::string_view StripCR(std::string_view b, bool comment, std::string* out) {
+  out->clear();
+  for (size_t j = 0; j < b.size(); ++j) {
+    char ch = b[j];
+    if (ch != '\r' || (comment && out->size() > 2 && out->back() == '*' && j + 1 < b.size() &&
+                       b[j + 1] == '/')) {
+      *out += ch;
+    }
+  }
+  return *out;
+}
+
+}  // namespace
+
+std::string_view Scanner::ScanComment() {
+  // The initial '/' is consumed; ch_ is '/' or '*'.
+  int offs = offset_ - 1;
+  int num_cr = 0;
+  if (ch_ == '/') {
+    Next();
+    while (ch_ != '\n' && ch_ >= 0) {
+      if (ch_ == '\r') ++num_cr;
+      Next();
+    }
+  } else {
+    Next();
+    bool terminated = false;
+    while (ch_ >= 0) {
+      int c = ch_;
+      if (c == '\r') ++num_cr;
+      Next();
+      if (c == '*' && ch_ == '/') {
+        Next();
+        terminated = true;
+        break;
+      }
+    }
+    if (!terminated) Error(offs, "comment not terminated");
+  }
+  std::string_view lit = src_.substr(offs, offset_ - offs);
+  if (num_cr > 0 && lit.size() >= 2 && lit[1] == '/' && lit.back() == '\r') {
+    lit.remove_suffix(1);
+    --num_cr;
+  }
+  if (num_cr > 0) lit = StripCR(lit, lit[1] == '*', &scratch_);
+  return lit;
+}
+
+std::string_view Scanner::ScanIdentifier() {
+  int offs = offset_;
+  // Fast path over ASCII letters and digits.
+  size_t i = rd_offset_;
+  while (i < src_.size()) {
+    unsigned char b = static_cast<unsigned char>(src_[i]);
+    if (IsLetterAscii(b) || IsDecimal(b)) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (i > static_cast<size_t>(rd_offset_)) {
+    rd_offset_ = static_cast<int>(i) - 1;
+    Next();
+  }
+  while (IsGoLetter(ch_) || IsGoDigit(ch_)) Next();
+  return src_.substr(offs, offset_ - offs);
+}
+
+void Scanner::ScanDigits(int base, int* invalid, int* digsep) {
+  if (base <= 10) {
+    int max = '0' + base;
+    while (IsDecimal(ch_) || ch_ == '_') {
+      int ds = 1;
+      if (ch_ == '_') {
+        ds = 2;
+      } else if (ch_ >= max && *invalid < 0) {
+        *invalid = offset_;
+      }
+      *digsep |= ds;
+      Next();
+    }
+  } else {
+    while (IsHex(ch_) || ch_ == '_') {
+      *digsep |= ch_ == '_' ? 2 : 1;
+      Next();
+    }
+  }
+}
+
+Token Scanner::ScanNumber() {
+  int offs = offset_;
+  Token tok = Token::kIllegal;
+  int base = 10;
+  int prefix = 0;
+  int digsep = 0;
+  int invalid = -1;
+
+  // Integer part.
+  if (ch_ != '.') {
+    tok = Token::kInt;
+    if (ch_ == '0') {
+      Next();
+      switch (Lower(ch_)) {
+        case 'x':
+          Next();
+          base = 16;
+          prefix = 'x';
+          break;
+        case 'o':
+          Next();
+          base = 8;
+          prefix = 'o';
+          break;
+        case 'b':
+          Next();
+          base = 2;
+          prefix = 'b';
+          break;
+        default:
+          base = 8;
+          prefix = '0';
+          digsep = 1;  // the leading 0
+      }
+    }
+    ScanDigits(base, &invalid, &digsep);
+    if ((digsep & 1) == 0) Error(offset_, std::string(LitName(prefix)) + " has no digits");
+  }
+
+  // Fractional part.
+  if (ch_ == '.') {
+    tok = Token::kFloat;
+    if (prefix == 'o' || prefix == 'b') {
+      Error(offset_, "invalid radix point in " + std::string(LitName(prefix)));
+    }
+    Next();
+    ScanDigits(base, &invalid, &digsep);
+  }
+  if ((digsep & 1) == 0) Error(offset_, std::string(LitName(prefix)) + " has no digits");
+
+  // Exponent.
+  int e = Lower(ch_);
+  if (ch_ >= 0 && (e == 'e' || e == 'p')) {
+    if (e == 'e' && prefix != 0 && prefix != '0') {
+      Error(offset_, QuoteRune(ch_) + " exponent requires decimal mantissa");
+    } else if (e == 'p' && prefix != 'x') {
+      Error(offset_, QuoteRune(ch_) + " exponent requires hexadecimal mantissa");
+    }
+    Next();
+    tok = Token::kFloat;
+    if (ch_ == '+' || ch_ == '-') Next();
+    int ds = 0;
+    int unused = -1;
+    ScanDigits(10, &unused, &ds);
+    digsep |= ds;
+    if ((ds & 1) == 0) Error(offset_, "exponent has no digits");
+  } else if (prefix == 'x' && tok == Token::kFloat) {
+    Error(offset_, "hexadecimal mantissa requires a 'p' exponent");
+  }
+
+  // Suffix 'i'.
+  if (ch_ == 'i') {
+    tok = Token::kImag;
+    Next();
+  }
+
+  std::string_view lit = src_.substr(offs, offset_ - offs);
+  if (tok == Token::kInt && invalid >= 0) {
+    Error(invalid, "invalid digit " + QuoteRune(static_cast<unsigned char>(src_[invalid])) +
+                       " in " + std::string(LitName(prefix)));
+  }
+  if (digsep & 2) {
+    int i = InvalidSep(lit);
+    if (i >= 0) Error(offs + i, "'_' must separate successive digits");
+  }
+  return tok;
+}
+
+// Called with ch_ just past a backslash; reports whether the escape is valid.
+bool Scanner::ScanEscape(int quote) {
+  int offs = offset_;
+  int n = 0;
+  unsigned base = 0, max = 0;
+  switch (ch_) {
+    case 'a':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+    case 'v':
+    case '\\':
+      Next();
+      return true;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+      n = 3;
+      base = 8;
+      max = 255;
+      break;
+    case 'x':
+      Next();
+      n = 2;
+      base = 16;
+      max = 255;
+      break;
+    case 'u':
+      Next();
+      n = 4;
+      base = 16;
+      max = 0x10FFFF;
+      break;
+    case 'U':
+      Next();
+      n = 8;
+      base = 16;
+      max = 0x10FFFF;
+      break;
+    default:
+      if (ch_ == quote && quote >= 0) {
+        Next();
+        return true;
+      }
+      Error(offs, ch_ < 0 ? "escape sequence not terminated" : "unknown escape sequence");
+      return false;
+  }
+  unsigned x = 0;
+  for (; n > 0; --n) {
+    unsigned d = static_cast<unsigned>(ch_ < 0 ? 16 : DigitVal(ch_));
+    if (d >= base) {
+      Error(offset_, ch_ < 0 ? "escape sequence not terminated"
+                             : "illegal character " + FormatRuneU(ch_) + " in escape sequence");
+      return false;
+    }
+    x = x * base + d;
+    Next();
+  }
+  if (x > max || (0xD800 <= x && x < 0xE000)) {
+    Error(offs, "escape sequence is invalid Unicode code point");
+    return false;
+  }
+  return true;
+}
+
+void Scanner::ScanRune() {
+  int offs = offset_ - 1;
+  bool valid = true;
+  int n = 0;
+  for (;;) {
+    int c = ch_;
+    if (c == '\n' || c < 0) {
+      if (valid) {
+        Error(offs, "rune literal not terminated");
+        valid = false;
+      }
+      break;
+    }
+    Next();
+    if (c == '\'') break;
+    ++n;
+    if (c == '\\' && !ScanEscape('\'')) valid = false;
+  }
+  if (valid && n != 1) Error(offs, "illegal rune literal");
+}
+
+void Scanner::ScanString() {
+  int offs = offset_ - 1;
+  for (;;) {
+    int c = ch_;
+    if (c == '\n' || c < 0) {
+      Error(offs, "string literal not terminated");
+      break;
+    }
+    Next();
+    if (c == '"') break;
+    if (c == '\\') ScanEscape('"');
+  }
+}
+
+std::string_view Scanner::ScanRawString() {
+  int offs = offset_ - 1;
+  bool has_cr = false;
+  for (;;) {
+    int c = ch_;
+    if (c < 0) {
+      Error(offs, "raw string literal not terminated");
+      break;
+    }
+    Next();
+    if (c == '`') break;
+    if (c == '\r') has_cr = true;
+  }
+  std::string_view lit = src_.substr(offs, offset_ - offs);
+  if (has_cr) lit = StripCR(lit, false, &scratch_);
+  return lit;
+}
+
+Token Scanner::Switch2(Token t0, Token t1) {
+  if (ch_ == '=') {
+    Next();
+    return t1;
+  }
+  return t0;
+}
+
+Token Scanner::Switch3(Token t0, Token t1, int ch2, Token t2) {
+  if (ch_ == '=') {
+    Next();
+    return t1;
+  }
+  if (ch_ == ch2) {
+    Next();
+    return t2;
+  }
+  return t0;
+}
+
+Token Scanner::Switch4(Token t0, Token t1, int ch2, Token t2, Token t3) {
+  if (ch_ == '=') {
+    Next();
+    return t1;
+  }
+  if (ch_ == ch2) {
+    Next();
+    if (ch_ == '=') {
+      Next();
+      return t3;
+    }
+    return t2;
+  }
+  return t0;
+}
+
+TokenInfo Scanner::Scan() {
+  for (;;) {
+    SkipWhitespace();
+    TokenInfo t;
+    t.pos = offset_;
+    bool insert_semi = false;
+    int ch = ch_;
+    if (IsGoLetter(ch)) {
+      t.lit = ScanIdentifier();
+      t.tok = t.lit.size() > 1 ? LookupKeyword(t.lit) : Token::kIdent;
+      switch (t.tok) {
+        case Token::kIdent:
+        case Token::kBreak:
+        case Token::kContinue:
+        case Token::kFallthrough:
+        case Token::kReturn:
+          insert_semi = true;
+          break;
+        default:
+          break;
+      }
+      insert_semi_ = insert_semi;
+      return t;
+    }
+    if (IsDecimal(ch) || (ch == '.' && IsDecimal(Peek()))) {
+      int offs = offset_;
+      t.tok = ScanNumber();
+      t.lit = src_.substr(offs, offset_ - offs);
+      insert_semi_ = true;
+      return t;
+    }
+    Next();  // always make progress
+    switch (ch) {
+      case -1:
+        if (insert_semi_) {
+          insert_semi_ = false;
+          t.tok = Token::kSemicolon;
+          t.lit = "\n";
+          return t;
+        }
+        t.tok = Token::kEOF;
+        return t;
+      case '\n':
+        insert_semi_ = false;
+        t.tok = Token::kSemicolon;
+        t.lit = "\n";
+        return t;
+      case '"':
+        insert_semi = true;
+        t.tok = Token::kString;
+        ScanString();
+        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        break;
+      case '\'':
+        insert_semi = true;
+        t.tok = Token::kChar;
+        ScanRune();
+        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        break;
+      case '`':
+        insert_semi = true;
+        t.tok = Token::kString;
+        t.lit = ScanRawString();
+        break;
+      case ':':
+        t.tok = Switch2(Token::kColon, Token::kDefine);
+        break;
+      case '.':
+        t.tok = Token::kPeriod;
+        if (ch_ == '.' && Peek() == '.') {
+          Next();
+          Next();
+          t.tok = Token::kEllipsis;
+        }
+        break;
+      case ',':
+        t.tok = Token::kComma;
+        break;
+      case ';':
+        t.tok = Token::kSemicolon;
+        t.lit = ";";
+        break;
+      case '(':
+        t.tok = Token::kLParen;
+        break;
+      case ')':
+        insert_semi = true;
+        t.tok = Token::kRParen;
+        break;
+      case '[':
+        t.tok = Token::kLBrack;
+        break;
+      case ']':
+        insert_semi = true;
+        t.tok = Token::kRBrack;
+        break;
+      case '{':
+        t.tok = Token::kLBrace;
+        break;
+      case '}':
+        insert_semi = true;
+        t.tok = Token::kRBrace;
+        break;
+      case '+':
+        t.tok = Switch3(Token::kAdd, Token::kAddAssign, '+', Token::kInc);
+        if (t.tok == Token::kInc) insert_semi = true;
+        break;
+      case '-':
+        t.tok = Switch3(Token::kSub, Token::kSubAssign, '-', Token::kDec);
+        if (t.tok == Token::kDec) insert_semi = true;
+        break;
+      case '*':
+        t.tok = Switch2(Token::kMul, Token::kMulAssign);
+        break;
+      case '/':
+        if (ch_ == '/' || ch_ == '*') {
+          if (insert_semi_ && FindLineEnd()) {
+            // Report the line end first; the comment comes next time.
+            ch_ = '/';
+            offset_ = t.pos;
+            rd_offset_ = t.pos + 1;
+            insert_semi_ = false;
+            t.tok = Token::kSemicolon;
+            t.lit = "\n";
+            return t;
+          }
+          std::string_view comment = ScanComment();
+          insert_semi_ = false;
+          if (!scan_comments_) continue;
+          t.tok = Token::kComment;
+          t.lit = comment;
+          return t;
+        }
+        t.tok = Switch2(Token::kQuo, Token::kQuoAssign);
+        break;
+      case '%':
+        t.tok = Switch2(Token::kRem, Token::kRemAssign);
+        break;
+      case '^':
+        t.tok = Switch2(Token::kXor, Token::kXorAssign);
+        break;
+      case '<':
+        if (ch_ == '-') {
+          Next();
+          t.tok = Token::kArrow;
+        } else {
+          t.tok = Switch4(Token::kLss, Token::kLeq, '<', Token::kShl, Token::kShlAssign);
+        }
+        break;
+      case '>':
+        t.tok = Switch4(Token::kGtr, Token::kGeq, '>', Token::kShr, Token::kShrAssign);
+        break;
+      case '=':
+        t.tok = Switch2(Token::kAssign, Token::kEql);
+        break;
+      case '!':
+        t.tok = Switch2(Token::kNot, Token::kNeq);
+        break;
+      case '&':
+        if (ch_ == '^') {
+          Next();
+          t.tok = Switch2(Token::kAndNot, Token::kAndNotAssign);
+        } else {
+          t.tok = Switch3(Token::kAnd, Token::kAndAssign, '&', Token::kLAnd);
+        }
+        break;
+      case '|':
+        t.tok = Switch3(Token::kOr, Token::kOrAssign, '|', Token::kLOr);
+        break;
+      case '~':
+        t.tok = Token::kTilde;
+        break;
+      default:
+        // Next already reported a byte order mark in the wrong place.
+        if (ch != kBom) Error(t.pos, "illegal character " + FormatRuneU(ch));
+        insert_semi = insert_semi_;
+        t.tok = Token::kIllegal;
+        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        break;
+    }
+    insert_semi_ = insert_semi;
+    return t;
+  }
+}
+
+}  // namespace golang
+
+namespace golang {
+
+int DecodeGoRune(std::string_view s, size_t i, int* width) {
+  return DecodeRune(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, width);
+}
+
+bool IsGraphicRune(int r) {
+  if (IsPrintable(r)) return true;
+  return r >= 0 && r <= 0x10FFFF && utf8proc_category(r) == UTF8PROC_CATEGORY_ZS;
+}
+
+bool UnquoteGoString(std::string_view lit, std::string* out) {
+  out->clear();
+  if (lit.size() < 2 || lit.front() != lit.back()) return false;
+  char quote = lit.front();
+  std::string_view in = lit.substr(1, lit.size() - 2);
+  if (quote == '`') {
+    if (in.find('`') != std::string_view::npos) return false;
+    for (char c : in) {
+      if (c != '\r') *out += c;
+    }
+    return true;
+  }
+  if (quote != '"') return false;
+  if (in.find('\n') != std::string_view::npos) return false;
+  size_t i = 0;
+  while (i < in.size()) {
+    char c = in[i];
+    if (c == '"') return false;
+    if (c != '\\') {
+      *out += c;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= in.size()) return false;
+    char e = in[i + 1];
+    i += 2;
+    switch (e) {
+      case 'a': *out += '\a'; break;
+      case 'b': *out += '\b'; break;
+      case 'f': *out += '\f'; break;
+      case 'n': *out += '\n'; break;
+      case 'r': *out += '\r'; break;
+      case 't': *out += '\t'; break;
+      case 'v': *out += '\v'; break;
+      case '\\': *out += '\\'; break;
+      case '"': *out += '"'; break;
+      case 'x':
+      case 'u':
+      case 'U': {
+        size_t n = e == 'x' ? 2 : e == 'u' ? 4 : 8;
+        if (i + n > in.size()) return false;
+        unsigned v = 0;
+        for (size_t k = 0; k < n; ++k) {
+          int d = DigitVal(static_cast<unsigned char>(in[i + k]));
+          if (d >= 16) return false;
+          v = v * 16 + static_cast<unsigned>(d);
+        }
+        i += n;
+        if (e == 'x') {
+          *out += static_cast<char>(v);
+        } else {
+          if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) return false;
+          AppendUtf8(out, static_cast<int>(v));
+        }
+        break;
+      }
+      default: {
+        if (e < '0' || e > '7' || i + 2 > in.size()) return false;
+        unsigned v = static_cast<unsigned>(e - '0');
+        for (size_t k = 0; k < 2; ++k) {
+          char d = in[i + k];
+          if (d < '0' || d > '7') return false;
+          v = v * 8 + static_cast<unsigned>(d - '0');
+        }
+        i += 2;
+        if (v > 255) return false;
+        *out += static_cast<char>(v);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace golang

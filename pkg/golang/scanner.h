@@ -1,0 +1,100 @@
+// The Go scanner: turns source text into tokens, inserting semicolons at line
+// ends as the language requires, validating literals, and reporting lexical
+// errors with go/scanner's wording.
+#ifndef LUMBRA_PKG_GOLANG_SCANNER_H_
+#define LUMBRA_PKG_GOLANG_SCANNER_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/golang/token.h"
+
+namespace golang {
+
+// Receives the scanner's errors (byte offset into the source, message).
+class ScanErrorSink {
+ public:
+  virtual ~ScanErrorSink() = default;
+  virtual void ScanError(int offset, std::string msg) = 0;
+};
+
+// One scanned token. `lit` is the text of identifiers, literals and comments
+// (comments and raw strings with carriage returns removed), "\n" for a
+// semicolon inserted at a line end or at the end of the file, ";" for a
+// written one, and empty otherwise. It stays valid until the next Scan.
+struct TokenInfo {
+  Token tok = Token::kEOF;
+  int pos = 0;
+  std::string_view lit;
+};
+
+// A scanner over one source text (which must outlive it).
+class Scanner {
+ public:
+  // `sink` may be null. Comments are returned as tokens only when
+  // `scan_comments` is set; otherwise they are skipped.
+  Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments);
+
+  TokenInfo Scan();
+
+  // The offsets at which lines begin, as far as the source has been read
+  // (line 1 begins at 0).
+  const std::vector<int>& line_starts() const { return line_starts_; }
+  // The line (from 1) of an offset already read.
+  int LineOf(int offset) const;
+
+ private:
+  void Next();
+  int Peek() const;
+  void Error(int offset, std::string msg);
+  void SkipWhitespace();
+  bool FindLineEnd();
+  std::string_view ScanComment();
+  std::string_view ScanIdentifier();
+  Token ScanNumber();
+  void ScanDigits(int base, int* invalid, int* digsep);
+  bool ScanEscape(int quote);
+  void ScanRune();
+  void ScanString();
+  std::string_view ScanRawString();
+  Token Switch2(Token t0, Token t1);
+  Token Switch3(Token t0, Token t1, int ch2, Token t2);
+  Token Switch4(Token t0, Token t1, int ch2, Token t2, Token t3);
+
+  std::string_view src_;
+  ScanErrorSink* sink_;
+  bool scan_comments_;
+  int ch_ = -1;         // current character (a code point), -1 at the end
+  int offset_ = 0;      // offset of ch_
+  int rd_offset_ = 0;   // offset just past ch_
+  bool insert_semi_ = false;
+  bool report_ = true;  // false while looking ahead (errors come later)
+  std::vector<int> line_starts_;
+  std::string scratch_;  // text with carriage returns removed
+};
+
+// Whether `ch` may begin or continue an identifier / is a decimal digit in
+// Go's sense (Unicode letters and digits included).
+bool IsGoLetter(int ch);
+bool IsGoDigit(int ch);
+
+// Decodes the UTF-8 sequence at s[i] as Go does: an invalid sequence is
+// U+FFFD of width 1.
+int DecodeGoRune(std::string_view s, size_t i, int* width);
+
+// Whether a code point is graphic in Go's sense (letters, marks, numbers,
+// punctuation, symbols and spaces).
+bool IsGraphicRune(int r);
+
+// Interprets a Go string literal (double-quoted or back-quoted, delimiters
+// included) into its value; false when it is not a well-formed literal.
+bool UnquoteGoString(std::string_view lit, std::string* out);
+
+// The "%#U" form of a code point: "U+0041 'A'", or "U+0000" when the code
+// point is not printable.
+std::string FormatRuneU(int ch);
+
+}  // namespace golang
+
+#endif  // LUMBRA_PKG_GOLANG_SCANNER_H_

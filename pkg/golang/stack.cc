@@ -1,0 +1,108 @@
+#include "pkg/golang/stack.h"
+
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LUMBRA_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LUMBRA_ASAN 1
+#endif
+
+#ifdef LUMBRA_ASAN
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace golang {
+
+namespace {
+
+// Instrumented builds use much larger frames.
+#ifdef LUMBRA_ASAN
+constexpr size_t kStackSize = size_t{8} << 30;
+#else
+constexpr size_t kStackSize = size_t{2} << 30;
+#endif
+
+// The reserved stack of this thread and the state of one run on it.
+struct LargeStack {
+  char* base = nullptr;  // lowest usable address (above the guard page)
+  bool failed = false;
+  bool active = false;
+  ucontext_t caller;
+  ucontext_t callee;
+  void (*fn)(void*) = nullptr;
+  void* arg = nullptr;
+#ifdef LUMBRA_ASAN
+  void* fake_stack = nullptr;
+  const void* caller_bottom = nullptr;
+  size_t caller_size = 0;
+#endif
+};
+
+thread_local LargeStack tls_stack;
+
+bool Reserve(LargeStack* s) {
+  if (s->base != nullptr) return true;
+  if (s->failed) return false;
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* p = mmap(nullptr, kStackSize + page, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    s->failed = true;
+    return false;
+  }
+  // A guard page below the stack turns an overflow into a fault rather than
+  // a write into unrelated memory.
+  mprotect(p, page, PROT_NONE);
+  s->base = static_cast<char*>(p) + page;
+  return true;
+}
+
+void Trampoline() {
+  LargeStack* s = &tls_stack;
+#ifdef LUMBRA_ASAN
+  __sanitizer_finish_switch_fiber(nullptr, &s->caller_bottom, &s->caller_size);
+#endif
+  s->fn(s->arg);
+#ifdef LUMBRA_ASAN
+  __sanitizer_start_switch_fiber(nullptr, s->caller_bottom, s->caller_size);
+#endif
+  // Returning resumes uc_link, the caller.
+}
+
+}  // namespace
+
+size_t LargeStackSize() { return kStackSize; }
+
+bool RunOnLargeStack(void (*fn)(void*), void* arg) {
+  LargeStack* s = &tls_stack;
+  if (s->active) {
+    fn(arg);
+    return true;
+  }
+  if (!Reserve(s)) return false;
+  s->fn = fn;
+  s->arg = arg;
+  s->active = true;
+  getcontext(&s->callee);
+  s->callee.uc_stack.ss_sp = s->base;
+  s->callee.uc_stack.ss_size = kStackSize;
+  s->callee.uc_link = &s->caller;
+  makecontext(&s->callee, Trampoline, 0);
+#ifdef LUMBRA_ASAN
+  __sanitizer_start_switch_fiber(&s->fake_stack, s->base, kStackSize);
+#endif
+  swapcontext(&s->caller, &s->callee);
+#ifdef LUMBRA_ASAN
+  __sanitizer_finish_switch_fiber(s->fake_stack, nullptr, nullptr);
+#endif
+  s->active = false;
+  return true;
+}
+
+}  // namespace golang
