@@ -236,4 +236,75 @@ TEST_F(CollectTest, IgnoreRulesDecideWhatIsListed) {
   EXPECT_EQ(res.out, Lines({t_.Sub("gp/src/ex/app/sub/a.md")}));
 }
 
+// The cases below list directories through the package loader; they wait
+// for util::ListPackage to replace its placeholder (helper "loader").
+
+// A fake GOROOT with a runtime package, which every package depends on.
+void WriteRuntime(const testutil::TempDir& t) {
+  t.Write("goroot/src/runtime/runtime.go", "package runtime\n");
+}
+
+TEST_F(CollectTest, DISABLED_RecordsAndToleratedListingFailures) {
+  WriteRuntime(t_);
+  const std::string r = t_.Sub("gp/src/ex/app");
+  const std::pair<const char*, const char*> files[] = {
+      {"app.go", "package app\n"},
+      {"README.md", ""},
+      {"util/util.go", "package util\n"},
+      {"nogo/doc.md", ""},                          // no Go files: tolerated
+      {"nogo/inner/inner.go", "package inner\n"},   // stored below it
+      {"tagged/t.go", "// +build ignore\n\npackage tagged\n"},  // all excluded: tolerated
+      {"ign/i.go", "package ign\n"},               // ignored exactly
+      {"ign/deep/d.go", "package deep\n"},         // listed
+      {"tree/x.go", "package tree\n"},             // ignored subtree
+      {"tree/deep/y.go", "package deep\n"},
+      {"vendor/v/v.go", "package v\n"},            // pruned
+      {"repo.git/g.go", "package g\n"},            // pruned
+  };
+  for (const auto& [name, content] : files) t_.Write("gp/src/ex/app/" + std::string(name), content);
+  testutil::RunResult res = Lumbra({"--package-path", "ex/app", "--to-install", "-d", "ex/app/ign",
+                                    "-t", "ex/app/tree", "-e", ".md"});
+  EXPECT_EQ(res.status, 0) << res.err;
+  EXPECT_EQ(res.err, "");
+  EXPECT_EQ(res.out, Lines({r, r + "/README.md", r + "/app.go", r + "/ign/deep", r + "/ign/deep/d.go",
+                            r + "/nogo/doc.md", r + "/nogo/inner", r + "/nogo/inner/inner.go",
+                            r + "/util", r + "/util/util.go"}));
+}
+
+TEST_F(CollectTest, DISABLED_OtherListingFailuresEndTheWalk) {
+  WriteRuntime(t_);
+  t_.Write("gp/src/ex/bad/a.go", "package a\n");
+  t_.Write("gp/src/ex/bad/b.go", "package b\n");
+  t_.Write("gp/src/ex/bad/sub/c.go", "package c\n");
+  testutil::RunResult res = Lumbra({"--package-path", "ex/bad", "--to-install"});
+  EXPECT_EQ(res.status, 1);
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err,
+            "found packages a (a.go) and b (b.go) in " + t_.Sub("gp/src/ex/bad") + "\n");
+}
+
+TEST_F(CollectTest, DISABLED_FirstChosenReportRuns) {
+  WriteRuntime(t_);
+  t_.Write("gp/src/ex/app/app.go", "package app\n\nimport \"ex/lib\"\n");
+  t_.Write("gp/src/ex/app/cmd/main.go", "package main\n");
+  t_.Write("gp/src/ex/lib/lib.go", "package lib\n");
+  auto run = [&](std::vector<std::string> switches) {
+    std::vector<std::string> args = {"--package-path", "ex/app"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    testutil::RunResult res = Lumbra(args);
+    EXPECT_EQ(res.status, 0) << res.err;
+    return res.out;
+  };
+  const std::string json = run({"--json"}), provided = run({"--provided"}),
+                    imported = run({"--imported"}), install = run({"--to-install"});
+  EXPECT_EQ(json.substr(0, 1), "{");
+  EXPECT_NE(provided, imported);
+  EXPECT_NE(imported, install);
+  EXPECT_EQ(run({"--provided", "--json"}), json);
+  EXPECT_EQ(run({"--to-install", "--imported", "--provided"}), provided);
+  EXPECT_EQ(run({"--to-install", "--imported"}), imported);
+  // Switches that do not apply to the chosen report change nothing.
+  EXPECT_EQ(run({"--to-install", "--all-deps", "--skip-self", "--tests", "--show-main"}), install);
+}
+
 }  // namespace
