@@ -28,6 +28,10 @@ std::vector<PackagePublic*> PackagesAndErrors(const std::vector<std::string>& ar
 // first occurrence of each kept, sorted; an empty input yields an absent list.
 StringList VendoredImportPaths(PackagePublic* pkg, const StringList& paths);
 
+// Starts the loader's caches afresh (records handed out earlier stay valid).
+// Tests call it between runs; Init does the same.
+void ResetForTesting();
+
 }  // namespace load
 
 #endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOAD_H_

@@ -1,0 +1,128 @@
+#include "pkg/util/internal/load/load.h"
+
+#include <stdio.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "pkg/golang/quote.h"
+#include "pkg/util/internal/load/importpath.h"
+#include "pkg/util/internal/load/loader.h"
+#include "pkg/util/internal/load/loadinit.h"
+#include "pkg/util/internal/load/match.h"
+#include "pkg/util/internal/load/stale.h"
+#include "pkg/util/internal/load/vendor.h"
+
+namespace load {
+namespace {
+
+// The loader of the run, and those of earlier runs (tests), whose records
+// stay valid.
+struct State {
+  std::unique_ptr<Loader> loader;
+  std::vector<std::unique_ptr<Loader>> retired;
+  int generation = -1;
+};
+
+State& GetState() {
+  static State* state = new State;
+  return *state;
+}
+
+Loader& GetLoader() {
+  State& st = GetState();
+  const Settings& settings = CurrentSettings();
+  if (st.loader && st.generation != SettingsGeneration()) st.retired.push_back(std::move(st.loader));
+  if (!st.loader) {
+    st.loader = std::make_unique<Loader>(settings);
+    st.generation = SettingsGeneration();
+  }
+  return *st.loader;
+}
+
+bool EndsWith(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+void WarnNoMatch(const std::string& pattern) {
+  std::string line = "warning: " + golang::Quote(pattern) + " matched no packages\n";
+  fwrite(line.data(), 1, line.size(), stderr);
+  fflush(stderr);
+}
+
+// The arguments in canonical form, with patterns expanded to the paths they
+// match.
+std::vector<std::string> ExpandArgs(const std::vector<std::string>& args) {
+  std::vector<std::string> in = args.empty() ? std::vector<std::string>{"."} : args;
+  std::vector<std::string> out;
+  Loader& loader = GetLoader();
+  const Settings& s = CurrentSettings();
+  HasPackageFn has_package = [&loader](const std::string& dir, const std::string& name) {
+    bool check = !IsLocalImport(name) && name.find("/vendor/") == std::string::npos &&
+                 name.rfind("vendor/", 0) != 0;
+    const DirScan& scan = loader.PeekScan(dir, IsLocalImport(name) ? "" : name, check);
+    return !scan.no_go_files;
+  };
+  for (const std::string& raw : in) {
+    std::string arg = CleanArg(raw);
+    std::vector<std::string> matched;
+    if (IsMetaPackage(arg)) {
+      matched = MatchPackages(s, arg, has_package);
+    } else if (arg.find("...") != std::string::npos) {
+      matched = IsLocalImport(arg) ? MatchPackagesInFS(s, arg, has_package)
+                                   : MatchPackages(s, arg, has_package);
+    } else {
+      out.push_back(std::move(arg));
+      continue;
+    }
+    if (matched.empty()) WarnNoMatch(arg);
+    for (std::string& m : matched) out.push_back(std::move(m));
+  }
+  return out;
+}
+
+}  // namespace
+
+void ResetForTesting() {
+  State& st = GetState();
+  if (st.loader) st.retired.push_back(std::move(st.loader));
+}
+
+std::vector<PackagePublic*> PackagesAndErrors(const std::vector<std::string>& args) {
+  Loader& loader = GetLoader();
+  const Settings& s = CurrentSettings();
+  if (!args.empty() && EndsWith(args[0], ".go")) {
+    Package* p = loader.LoadFiles(args[0]);
+    ComputeStale(s, p);
+    return {p};
+  }
+  std::vector<Package*> pkgs;
+  std::set<std::string> seen_arg;
+  std::set<Package*> seen_pkg;
+  for (const std::string& arg : ExpandArgs(args)) {
+    if (!seen_arg.insert(arg).second) continue;
+    Package* p = loader.LoadArg(arg);
+    if (!seen_pkg.insert(p).second) continue;
+    pkgs.push_back(p);
+  }
+  for (Package* p : pkgs) ComputeStale(s, p);
+  return std::vector<PackagePublic*>(pkgs.begin(), pkgs.end());
+}
+
+StringList VendoredImportPaths(PackagePublic* pkg, const StringList& paths) {
+  if (!paths || paths->empty()) return std::nullopt;
+  const Package& p = *static_cast<Package*>(pkg);
+  VendorParent parent{p.Root, p.Dir, p.ImportPath, p.local};
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const std::string& path : *paths) {
+    std::string resolved = VendoredImportPath(parent, path);
+    if (seen.insert(resolved).second) out.push_back(std::move(resolved));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace load

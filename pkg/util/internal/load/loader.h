@@ -1,0 +1,98 @@
+// The loader's engine: the process-wide caches and the loading of a package
+// with everything it imports, on an explicit work stack so that no import
+// chain, however long, deepens the call stack.
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADER_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADER_H_
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "pkg/golang/parser.h"
+#include "pkg/util/internal/load/pkg.h"
+#include "pkg/util/internal/load/scan.h"
+#include "pkg/util/internal/load/settings.h"
+
+namespace load {
+
+// How one import (or one listed path) is being loaded.
+struct ImportCall {
+  std::string path;       // as written in the source, or the listed argument
+  std::string src_dir;    // the importer's directory, or the working directory
+  Package* parent = nullptr;                           // null for a listed path
+  const std::vector<golang::Position>* pos = nullptr;  // where the import is written
+  bool use_vendor = false;                             // resolve against vendor trees
+};
+
+// The state of the loader for the run. Records are owned here and never freed.
+class Loader {
+ public:
+  explicit Loader(const Settings& settings) : settings_(settings) {}
+
+  // Loads the package `call` names, with its whole import closure.
+  Package* LoadImport(const ImportCall& call);
+  // The listing of one argument that is neither a pattern nor a file name:
+  // a "cmd/" command, a local directory or an import path.
+  Package* LoadArg(const std::string& arg);
+  // A record made from one named Go file (never cached). May end the run.
+  Package* LoadFiles(const std::string& file);
+
+  // The scan of `dir` under `import_path`, kept for the package's load when
+  // it was made earlier (by a pattern walk).
+  const DirScan& PeekScan(const std::string& dir, const std::string& import_path, bool check);
+
+ private:
+  // One package whose imports are being loaded.
+  struct Frame {
+    ImportCall call;  // how the package was reached; call.path is on stack_
+    Package* pkg = nullptr;
+    std::vector<std::string> paths;  // Imports as written, then the implicit ones
+    size_t written = 0;              // how many of `paths` come from Imports
+    size_t next = 0;
+    std::map<std::string_view, Package*> deps;
+    std::vector<Package*> imports;
+  };
+
+  Package* Begin(const ImportCall& call);
+  Package* Launch(const ImportCall& call, Package* p);
+  Package* Drive(Package* result);
+  void Accept(Frame& frame, Package* child);
+  void Finish(Frame& frame);
+  Package* End(const ImportCall& call, Package* p, bool is_new);
+  Package* Reuse(Package* p);
+  Package* PostChecks(const ImportCall& call, Package* p);
+  Package* WithError(const ImportCall& call, Package* p, std::string err, bool incomplete);
+
+  void Locate(Package* p, const ImportCall& call, const std::string& lookup);
+  void LocateLocal(Package* p, const std::string& dir);
+  void Scan(Package* p, const ScanOptions& options);
+  bool StartImports(const ImportCall& call, Package* p);
+  std::vector<std::string> ImplicitImports(const Package& p);
+  bool DependsOn(const std::string& dep, const std::string& path);
+
+  Package* NewPackage();
+  PackageErrorPtr NewError(std::string err) const;
+  void SetError(Package* p, std::string err);
+  std::string PosString(const golang::Position& pos) const;
+  std::string FirstPos(const Package& p, const std::string& path) const;
+  DirScan TakeScan(const std::string& dir, const ScanOptions& options);
+  std::string TreeImportPath(const std::string& dir);
+
+  const Settings& settings_;
+  std::vector<std::unique_ptr<Package>> owned_;
+  std::unordered_map<std::string, Package*> cache_;
+  std::unordered_map<std::string, Package*> cmd_cache_;
+  std::unordered_map<std::string, std::string> fold_;
+  std::unordered_map<std::string, DirScan> scans_;
+  std::unordered_map<std::string, std::unordered_set<std::string>> closures_;
+  std::vector<std::string> stack_;  // the import chain being loaded
+  std::vector<Frame> frames_;
+};
+
+}  // namespace load
+
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADER_H_

@@ -1,0 +1,43 @@
+#include "pkg/util/internal/load/loaderrors.h"
+
+#include <string.h>
+
+#include "pkg/base/path.h"
+#include "pkg/golang/quote.h"
+
+namespace load {
+
+std::string ErrnoText(int err) {
+  char buf[256];
+  const char* text = strerror_r(err, buf, sizeof buf);
+  std::string out = text != nullptr ? text : "errno " + std::to_string(err);
+  if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z' && !(out.size() > 1 && out[1] >= 'A' && out[1] <= 'Z')) {
+    out[0] = static_cast<char>(out[0] - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string CannotFindMessage(const Settings& settings, const std::string& path,
+                              const std::vector<std::string>& vendor_tried) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < vendor_tried.size(); ++i) {
+    lines.push_back("\t" + vendor_tried[i] + (i == 0 ? " (vendor tree)" : ""));
+  }
+  if (settings.goroot.empty()) {
+    lines.push_back("\t($GOROOT not set)");
+  } else {
+    lines.push_back("\t" + lumbra::JoinPath({settings.goroot, "src", path}) + " (from $GOROOT)");
+  }
+  if (settings.gopath.empty()) {
+    lines.push_back("\t($GOPATH not set. For more details see: 'go help gopath')");
+  }
+  for (size_t i = 0; i < settings.gopath.size(); ++i) {
+    lines.push_back("\t" + lumbra::JoinPath({settings.gopath[i], "src", path}) +
+                    (i == 0 ? " (from $GOPATH)" : ""));
+  }
+  std::string out = "cannot find package " + golang::Quote(path) + " in any of:";
+  for (const std::string& line : lines) out += "\n" + line;
+  return out;
+}
+
+}  // namespace load

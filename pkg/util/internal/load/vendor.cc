@@ -1,0 +1,115 @@
+#include "pkg/util/internal/load/vendor.h"
+
+#include <stdlib.h>
+
+#include <memory>
+
+#include "pkg/base/path.h"
+#include "pkg/util/internal/load/fscache.h"
+
+namespace load {
+namespace {
+
+constexpr char kCmdlinePath[] = "command-line-arguments";
+
+bool EndsWith(const std::string& s, std::string_view suffix) {
+  return s.size() >= suffix.size() &&
+         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+[[noreturn]] void LayoutFatal(const VendorParent& parent, const std::string& root,
+                              const std::string& dir, const std::string& expand_root,
+                              const std::string& expand_dir) {
+  Fatal("unexpected directory layout:\n\timport path: " + parent.import_path + "\n\troot: " + root +
+        "\n\tdir: " + dir + "\n\texpand root: " + expand_root + "\n\texpand dir: " + expand_dir +
+        "\n\tseparator: /");
+}
+
+}  // namespace
+
+std::string ExpandPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), ::free);
+  if (!real) return path;
+  return real.get();
+}
+
+bool HasGoFiles(const std::string& dir) {
+  const DirListing& listing = FsCache::Get().ReadDir(dir);
+  for (const DirEntry& e : listing.entries) {
+    // Entries are examined without following links: a link counts as a file.
+    if (!e.is_dir && EndsWith(e.name, ".go")) return true;
+  }
+  return false;
+}
+
+bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel) {
+  auto try_pair = [rel](const std::string& r, const std::string& d) {
+    if (!lumbra::PathHasPrefix(d, r)) return false;
+    if (d.size() == r.size()) {
+      rel->clear();
+    } else {
+      *rel = d.substr(r == "/" ? 1 : r.size() + 1);
+    }
+    return true;
+  };
+  std::string r = lumbra::CleanPath(root), d = lumbra::CleanPath(dir);
+  if (try_pair(r, d)) return true;
+  return try_pair(ExpandPath(r), ExpandPath(d));
+}
+
+std::string VendoredImportPath(const VendorParent& parent, const std::string& path) {
+  if (parent.root.empty()) return path;
+  const bool cmdline = parent.import_path == kCmdlinePath;
+  std::string dir = lumbra::CleanPath(parent.dir);
+  std::string root = lumbra::JoinPath({parent.root, "src"});
+  auto fits = [&](bool check_path) {
+    return check_path && lumbra::JoinPath({root, parent.import_path}) != dir;
+  };
+  if (!lumbra::PathHasPrefix(dir, root) || fits(!cmdline)) {
+    dir = ExpandPath(dir);
+    root = ExpandPath(root);
+  }
+  if (!lumbra::PathHasPrefix(dir, root) || dir.size() <= root.size() ||
+      fits(!cmdline && !parent.local)) {
+    LayoutFatal(parent, lumbra::JoinPath({parent.root, "src"}), lumbra::CleanPath(parent.dir),
+                root, dir);
+  }
+  FsCache& fs = FsCache::Get();
+  for (size_t i = dir.size(); i >= root.size(); --i) {
+    if (i < dir.size() && dir[i] != '/') continue;
+    const std::string base = dir.substr(0, i);
+    if (!fs.IsDir(base + "/vendor")) continue;
+    const std::string target = base + "/vendor/" + path;
+    if (!fs.IsDir(target) || !HasGoFiles(target)) continue;
+    if (i == root.size()) return "vendor/" + path;
+    std::string importer = cmdline ? dir.substr(root.size() + 1) : parent.import_path;
+    const size_t chopped = dir.size() - i;
+    if (chopped >= importer.size()) return "vendor/" + path;
+    return importer.substr(0, importer.size() - chopped) + "/vendor/" + path;
+  }
+  return path;
+}
+
+std::vector<std::string> VendorDirsTried(const Settings& settings, const std::string& src_dir,
+                                         const std::string& path) {
+  std::vector<std::string> tried;
+  FsCache& fs = FsCache::Get();
+  auto search = [&](const std::string& tree) {
+    std::string sub;
+    if (tree.empty() || !HasSubdir(tree, src_dir, &sub)) return;
+    if (sub != "src" && sub.rfind("src/", 0) != 0) return;
+    if (sub.find("/testdata/") != std::string::npos) return;
+    for (;;) {
+      std::string vendor = lumbra::JoinPath({tree, sub, "vendor"});
+      if (fs.IsDir(vendor)) tried.push_back(lumbra::JoinPath({vendor, path}));
+      size_t slash = sub.rfind('/');
+      if (slash == std::string::npos) break;
+      sub.resize(slash);
+    }
+  };
+  search(settings.goroot);
+  for (const std::string& tree : settings.gopath) search(tree);
+  return tried;
+}
+
+}  // namespace load

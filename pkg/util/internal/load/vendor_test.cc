@@ -1,0 +1,102 @@
+#include "pkg/util/internal/load/vendor.h"
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/testutil/testutil.h"
+
+namespace load {
+namespace {
+
+// A GOPATH tree with vendor directories at several levels:
+//   src/vendor/top            (has Go files)
+//   src/ex/app/vendor/lib     (has Go files)
+//   src/ex/app/vendor/empty   (only a subdirectory and a non-Go file)
+//   src/ex/app/sub/vendor/lib (has Go files; innermost for ex/app/sub/...)
+class VendorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_.Write("gopath/src/vendor/top/a.go", "package top\n");
+    tmp_.Write("gopath/src/ex/app/vendor/lib/a.go", "package lib\n");
+    tmp_.Write("gopath/src/ex/app/vendor/empty/README", "");
+    tmp_.Mkdir("gopath/src/ex/app/vendor/empty/sub.go");
+    tmp_.Write("gopath/src/ex/app/sub/vendor/lib/a.go", "package lib\n");
+    tmp_.Mkdir("gopath/src/ex/app/sub/deep/er");
+    tmp_.Mkdir("gopath/src/ex/other");
+    root_ = tmp_.Sub("gopath");
+  }
+  VendorParent Parent(const std::string& import_path) {
+    return VendorParent{root_, root_ + "/src/" + import_path, import_path, false};
+  }
+  testutil::TempDir tmp_;
+  std::string root_;
+};
+
+TEST_F(VendorTest, InnermostVendorDirectoryWithGoFilesWins) {
+  struct Case { const char* importer; const char* path; const char* want; } cases[] = {
+      {"ex/app", "lib", "ex/app/vendor/lib"},
+      {"ex/app/sub", "lib", "ex/app/sub/vendor/lib"},
+      {"ex/app/sub/deep/er", "lib", "ex/app/sub/vendor/lib"},
+      {"ex/other", "lib", "lib"},
+      {"ex/app", "top", "vendor/top"},
+      {"ex/other", "top", "vendor/top"},
+      // A vendor directory without Go files (a subdirectory named x.go does
+      // not count) serves nothing.
+      {"ex/app", "empty", "empty"},
+      {"ex/app", "missing", "missing"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VendoredImportPath(Parent(c.importer), c.path), c.want) << c.importer << " " << c.path;
+  }
+}
+
+TEST_F(VendorTest, PackagesOutsideTreesAndNamedFiles) {
+  VendorParent none{"", root_ + "/src/ex/app", "_/x", true};
+  EXPECT_EQ(VendoredImportPath(none, "lib"), "lib");
+  // Files named on the command line use their directory below "src".
+  VendorParent named{root_, root_ + "/src/ex/app/sub/deep", "command-line-arguments", true};
+  EXPECT_EQ(VendoredImportPath(named, "lib"), "ex/app/sub/vendor/lib");
+}
+
+TEST_F(VendorTest, LinkedTreesResolveThroughTheirTargets) {
+  const std::string link = tmp_.Sub("linked");
+  ASSERT_EQ(::symlink(root_.c_str(), link.c_str()), 0);
+  // The package directory is reached through the link, the tree is not.
+  VendorParent parent{root_, link + "/src/ex/app", "ex/app", false};
+  EXPECT_EQ(VendoredImportPath(parent, "lib"), "ex/app/vendor/lib");
+}
+
+TEST_F(VendorTest, LayoutThatFitsNoTreeEndsTheRun) {
+  VendorParent bad{root_, root_ + "/src/ex/app", "ex/elsewhere", false};
+  EXPECT_EXIT(VendoredImportPath(bad, "lib"), ::testing::ExitedWithCode(1),
+              "unexpected directory layout:\n\timport path: ex/elsewhere\n\troot: " + root_ +
+                  "/src\n\tdir: " + root_ + "/src/ex/app\n\texpand root: .*\n\texpand dir: "
+                  ".*\n\tseparator: /");
+  VendorParent at_src{root_, root_ + "/src", "command-line-arguments", true};
+  EXPECT_EXIT(VendoredImportPath(at_src, "lib"), ::testing::ExitedWithCode(1),
+              "unexpected directory layout");
+}
+
+TEST_F(VendorTest, DirectoriesTriedByAFailedSearch) {
+  Settings s;
+  s.goroot = tmp_.Sub("goroot");
+  s.gopath = {root_};
+  EXPECT_EQ(VendorDirsTried(s, root_ + "/src/ex/app/sub/deep", "nope"),
+            (std::vector<std::string>{root_ + "/src/ex/app/sub/vendor/nope",
+                                      root_ + "/src/ex/app/vendor/nope",
+                                      root_ + "/src/vendor/nope"}));
+  EXPECT_TRUE(VendorDirsTried(s, tmp_.Sub("elsewhere"), "nope").empty());
+}
+
+TEST(HasSubdirTest, LexicalThenThroughLinks) {
+  std::string rel;
+  EXPECT_TRUE(HasSubdir("/a/b", "/a/b/c/d", &rel));
+  EXPECT_EQ(rel, "c/d");
+  EXPECT_TRUE(HasSubdir("/a/b", "/a/b", &rel));
+  EXPECT_EQ(rel, "");
+  EXPECT_FALSE(HasSubdir("/a/b", "/a/bc", &rel));
+}
+
+}  // namespace
+}  // namespace load
