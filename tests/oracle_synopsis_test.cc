@@ -1,0 +1,176 @@
+// Package synopses against the Go toolchain: for the packages of GOROOT and of
+// Debian's Go library packages, the Doc that `go list` reports is the
+// synopsis of the package comment text that go/ast gives, wherever the
+// toolchain's newer doc-comment syntax (paragraph ends, code blocks, headings,
+// links) cannot change the first sentence.
+#include <unistd.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pkg/golang/quote.h"
+#include "pkg/golang/synopsis.h"
+#include "tests/testutil/testutil.h"
+
+namespace {
+
+const char kGopath[] = "/usr/share/gocode";
+
+std::string GoBinary() {
+  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
+    if (access(go, X_OK) == 0) return go;
+  }
+  return "";
+}
+
+// Prints, for each package that `go list` names, one line of quoted texts:
+// the import path, go list's Doc, and the package comment of each non-test
+// Go file in name order (empty where there is none).
+const char kDumper[] = R"(package main
+
+import (
+	"bytes"
+	"encoding/json"
+	"fmt"
+	"go/parser"
+	"go/token"
+	"os"
+	"os/exec"
+	"path/filepath"
+	"sort"
+)
+
+type pkg struct {
+	ImportPath, Dir, Doc string
+	GoFiles, CgoFiles    []string
+}
+
+func main() {
+	out, err := exec.Command("go", append([]string{"list", "-e", "-json"}, os.Args[1:]...)...).Output()
+	if err != nil {
+		fmt.Fprintln(os.Stderr, err)
+		os.Exit(1)
+	}
+	dec := json.NewDecoder(bytes.NewReader(out))
+	for dec.More() {
+		var p pkg
+		if err := dec.Decode(&p); err != nil {
+			fmt.Fprintln(os.Stderr, err)
+			os.Exit(1)
+		}
+		files := append(append([]string{}, p.GoFiles...), p.CgoFiles...)
+		sort.Strings(files)
+		fmt.Printf("%q %q", p.ImportPath, p.Doc)
+		for _, f := range files {
+			text := ""
+			af, err := parser.ParseFile(token.NewFileSet(), filepath.Join(p.Dir, f), nil, parser.ParseComments|parser.PackageClauseOnly)
+			if err == nil && af.Doc != nil {
+				text = af.Doc.Text()
+			}
+			fmt.Printf(" %q", text)
+		}
+		fmt.Println()
+	}
+}
+)";
+
+// Splits a line of space-separated Go-quoted texts.
+std::vector<std::string> QuotedFields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] != '"') {
+      i++;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
+    std::optional<std::string> s = golang::Unquote(line.substr(i, end + 1 - i));
+    EXPECT_TRUE(s.has_value()) << line;
+    out.push_back(s.value_or(""));
+    i = end + 1;
+  }
+  return out;
+}
+
+// Whether the newer doc-comment syntax could make the first sentence of
+// `text` differ: it would end at the paragraph break, or the first paragraph
+// has an indented line, a heading, a list, a link or a non-ASCII space.
+bool NewerSyntaxMatters(const std::string& text) {
+  std::string para = text.substr(0, text.find("\n\n"));
+  if (golang::Synopsis(para) != golang::Synopsis(text)) return true;
+  std::istringstream in(para);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    char c = line[0];
+    if (c == ' ' || c == '\t' || c == '#' || c == '-' || c == '*' || c == '+') return true;
+    if (c >= '0' && c <= '9' && line.find_first_of(".)") < line.find(' ')) return true;
+  }
+  for (const char* space : {"\v", "\f", "\xc2\x85", "\xc2\xa0", "\xe2\x80\xa8",
+                            "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe3\x80\x80"}) {
+    if (para.find(space) != std::string::npos) return true;
+  }
+  for (unsigned char c = 0x80; c <= 0x8a; c++) {  // U+2000 to U+200A
+    if (para.find(std::string("\xe2\x80") + static_cast<char>(c)) != std::string::npos) return true;
+  }
+  return para.find('[') != std::string::npos;
+}
+
+void CompareTree(const std::string& cwd, const std::vector<std::string>& patterns) {
+  testutil::TempDir tmp;
+  tmp.Write("dumper/main.go", kDumper);
+  std::vector<std::string> argv = {GoBinary(), "run", tmp.Sub("dumper/main.go")};
+  argv.insert(argv.end(), patterns.begin(), patterns.end());
+  testutil::RunOptions o;
+  o.cwd = cwd;
+  o.env = {{"GOROOT", testutil::SystemGoroot()}, {"GOPATH", kGopath},
+           {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"HOME", tmp.path()},
+           {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
+  testutil::RunResult r = testutil::Run(argv, o);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  int compared = 0, skipped = 0;
+  std::vector<std::string> mismatches;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f = QuotedFields(line);
+    ASSERT_GE(f.size(), 2u) << line;
+    // The package's synopsis comes from the first file whose comment has one.
+    std::string text, ours;
+    for (size_t i = 2; i < f.size() && ours.empty(); i++) {
+      text = f[i];
+      ours = golang::Synopsis(text);
+    }
+    if (NewerSyntaxMatters(text)) {
+      skipped++;
+      continue;
+    }
+    compared++;
+    if (ours != f[1]) mismatches.push_back(f[0] + ": go \"" + f[1] + "\", ours \"" + ours + "\"");
+  }
+  std::cout << cwd << ": " << compared - mismatches.size() << " of " << compared
+            << " synopses agree (" << skipped << " left out)\n";
+  for (size_t i = 0; i < mismatches.size() && i < 10; i++) std::cout << "  " << mismatches[i] << "\n";
+  EXPECT_GT(compared, 100);
+  EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " disagree";
+}
+
+TEST(OracleSynopsisTest, Goroot) {
+  if (GoBinary().empty() || testutil::SystemGoroot().empty()) {
+    GTEST_SKIP() << "the Go toolchain is not installed";
+  }
+  CompareTree(testutil::SystemGoroot() + "/src", {"std", "cmd"});
+}
+
+TEST(OracleSynopsisTest, DebianGoLibraries) {
+  if (GoBinary().empty() || access(kGopath, R_OK) != 0) {
+    GTEST_SKIP() << "the Go toolchain or " << kGopath << " is not installed";
+  }
+  CompareTree(std::string(kGopath) + "/src", {"./..."});
+}
+
+}  // namespace
