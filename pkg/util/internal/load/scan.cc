@@ -1,0 +1,454 @@
+#include "pkg/util/internal/load/scan.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utf8proc.h>
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+#include "pkg/base/path.h"
+#include "pkg/golang/constraint.h"
+#include "pkg/golang/quote.h"
+#include "pkg/golang/synopsis.h"
+#include "pkg/util/internal/load/cgo.h"
+#include "pkg/util/internal/load/fscache.h"
+#include "pkg/util/internal/load/header.h"
+
+namespace load {
+
+namespace {
+
+// What a file is, by the extension of its name.
+enum class Kind { kGo, kC, kCXX, kM, kH, kF, kAsm, kAsmCpp, kSwig, kSwigCXX, kSyso, kOther };
+
+Kind KindOf(std::string_view name) {
+  size_t dot = name.rfind('.');
+  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot);
+  static const std::unordered_map<std::string_view, Kind> kinds = {
+      {".go", Kind::kGo},        {".c", Kind::kC},         {".cc", Kind::kCXX},
+      {".cpp", Kind::kCXX},      {".cxx", Kind::kCXX},     {".m", Kind::kM},
+      {".h", Kind::kH},          {".hh", Kind::kH},        {".hpp", Kind::kH},
+      {".hxx", Kind::kH},        {".f", Kind::kF},         {".F", Kind::kF},
+      {".f90", Kind::kF},        {".s", Kind::kAsm},       {".S", Kind::kAsmCpp},
+      {".swig", Kind::kSwig},    {".swigcxx", Kind::kSwigCXX}, {".syso", Kind::kSyso},
+  };
+  auto it = kinds.find(ext);
+  return it == kinds.end() ? Kind::kOther : it->second;
+}
+
+StringList Present(std::vector<std::string> v) {
+  if (v.empty()) return std::nullopt;
+  return v;
+}
+
+// The import path of an import comment on the package clause's line:
+// `package p // import "path"` or `package p /* import "path" */`. Returns
+// false when there is no such comment; `*arg` is the text after the word
+// "import", still quoted.
+bool FindImportComment(std::string_view data, const golang::File& f, std::string* arg);
+
+// The per-directory scan: state carried from one file to the next.
+class DirScanner {
+ public:
+  DirScanner(const Settings& s, const std::string& dir, const ScanOptions& opt)
+      : settings_(s), ctx_(MakeBuildContext(s)), dir_(dir), opt_(opt) {}
+
+  DirScan Run();
+
+ private:
+  // Scans one directory entry; false when it ended the scan with an error.
+  bool ScanFile(const std::string& name);
+  bool ScanGoFile(const std::string& name, const std::string& path, const Header& head);
+  bool Fail(std::string message) {
+    out_.error = lumbra::MakeError(std::move(message));
+    return false;
+  }
+  void Finish();
+
+  const Settings& settings_;
+  golang::BuildContext ctx_;
+  const std::string& dir_;
+  const ScanOptions& opt_;
+  DirScan out_;
+
+  std::vector<std::string> go_, cgo_, ignored_, c_, cxx_, m_, h_, f_, asm_, asm_cpp_, swig_,
+      swigcxx_, syso_, test_, xtest_;
+  CgoDirectives flags_;
+  std::string first_file_, first_comment_file_;
+};
+
+DirScan DirScanner::Run() {
+  out_.pkg.Dir = dir_;
+  bool ok = true;
+  if (opt_.named_files) {
+    for (const std::string& name : opt_.files) {
+      if (!(ok = ScanFile(name))) break;
+    }
+  } else {
+    const DirListing& listing = FsCache::Get().ReadDir(dir_);
+    if (listing.err != 0) {
+      Fail("open " + dir_ + ": " + GoErrnoText(listing.err));
+      return std::move(out_);
+    }
+    for (const DirEntry& e : listing.entries) {
+      if (e.is_dir) continue;
+      if (!(ok = ScanFile(e.name))) break;
+    }
+  }
+  Finish();
+  if (ok) {
+    const PackagePublic& p = out_.pkg;
+    if (!p.GoFiles && !p.CgoFiles && !p.TestGoFiles && !p.XTestGoFiles) {
+      bool real = p.IgnoredGoFiles &&
+                  std::any_of(p.IgnoredGoFiles->begin(), p.IgnoredGoFiles->end(),
+                              [](const std::string& n) { return n[0] != '_' && n[0] != '.'; });
+      out_.no_go_files = true;
+      Fail((real ? "build constraints exclude all Go files in " : "no Go files in ") + dir_);
+    } else if (opt_.check_import_comment && !p.ImportComment.empty() &&
+               p.ImportComment != opt_.import_path &&
+               opt_.import_path.find("/vendor/") == std::string::npos &&
+               !opt_.import_path.starts_with("vendor/")) {
+      Fail("code in directory " + dir_ + " expects import " + golang::Quote(p.ImportComment));
+    }
+  }
+  return std::move(out_);
+}
+
+bool DirScanner::ScanFile(const std::string& name) {
+  const Kind kind = KindOf(name);
+  const bool is_go = kind == Kind::kGo;
+  if (name.empty() || name[0] == '_' || name[0] == '.') {
+    if (is_go) ignored_.push_back(name);
+    return true;
+  }
+  if (!opt_.named_files && !golang::MatchFileName(ctx_, name)) {
+    if (is_go) ignored_.push_back(name);
+    return true;
+  }
+  if (kind == Kind::kOther) return true;
+  if (kind == Kind::kSyso) {
+    syso_.push_back(name);  // object code: nothing to read
+    return true;
+  }
+
+  // Open without blocking (a FIFO would wait for a writer) and read only
+  // regular files; a directory reached through a link fails at the read.
+  const std::string path = lumbra::JoinPath({dir_, name});
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail("open " + path + ": " + GoErrnoText(errno));
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    return Fail("read " + path + ": not a regular file");
+  }
+  FdSource src(fd);
+  Header head = is_go ? ReadGoHeader(&src, path) : ReadLeadingComments(&src, path);
+  ::close(fd);
+  if (!head.error.empty()) return Fail("read " + path + ": " + head.error);
+
+  golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
+  if (!hc.error.empty()) return Fail(name + ": " + hc.error);
+  if (!opt_.named_files && !hc.should_build) {
+    if (is_go) ignored_.push_back(name);
+    return true;
+  }
+  if (is_go && hc.binary_only && !name.ends_with("_test.go")) out_.pkg.BinaryOnly = true;
+
+  switch (kind) {
+    case Kind::kGo: return ScanGoFile(name, path, head);
+    case Kind::kC: c_.push_back(name); break;
+    case Kind::kCXX: cxx_.push_back(name); break;
+    case Kind::kM: m_.push_back(name); break;
+    case Kind::kH: h_.push_back(name); break;
+    case Kind::kF: f_.push_back(name); break;
+    case Kind::kAsm: asm_.push_back(name); break;
+    case Kind::kAsmCpp: asm_cpp_.push_back(name); break;
+    case Kind::kSwig: swig_.push_back(name); break;
+    case Kind::kSwigCXX: swigcxx_.push_back(name); break;
+    case Kind::kSyso:
+    case Kind::kOther: break;
+  }
+  return true;
+}
+
+bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
+                            const Header& head) {
+  lumbra::Result<golang::File> parsed =
+      golang::ParseSource(path, head.data, golang::kImportsOnly | golang::kParseComments);
+  if (!parsed.ok()) {
+    auto* list = dynamic_cast<const golang::ErrorList*>(parsed.error.get());
+    if (list == nullptr || list->errors.empty()) return Fail(parsed.error->Message());
+    std::string msg;
+    for (golang::SyntaxError e : list->errors) {
+      e.pos.filename = ShortPath(settings_, e.pos.filename);
+      msg += "\n" + e.String();
+    }
+    return Fail(msg);
+  }
+  const golang::File& f = parsed.value;
+  PackagePublic& p = out_.pkg;
+
+  std::string pkg = f.package_name;
+  if (pkg == "documentation") {
+    ignored_.push_back(name);
+    return true;
+  }
+  const bool is_test = name.ends_with("_test.go");
+  const bool is_xtest = is_test && pkg.ends_with("_test");
+  if (is_xtest) pkg.resize(pkg.size() - 5);
+
+  if (p.Name.empty()) {
+    p.Name = pkg;
+    first_file_ = name;
+  } else if (pkg != p.Name) {
+    return Fail("found packages " + p.Name + " (" + first_file_ + ") and " + pkg + " (" + name +
+                ") in " + dir_);
+  }
+  if (f.doc >= 0 && f.doc < static_cast<int>(f.comments.size()) && p.Doc.empty()) {
+    p.Doc = golang::Synopsis(f.comments[f.doc].Text());
+  }
+
+  std::string quoted;
+  if (FindImportComment(head.data, f, &quoted)) {
+    std::optional<std::string> com = golang::Unquote(quoted);
+    if (!com) {
+      return Fail(path + ":" + std::to_string(f.name_pos.line) + ": cannot parse import comment");
+    }
+    if (p.ImportComment.empty()) {
+      p.ImportComment = *com;
+      first_comment_file_ = name;
+    } else if (p.ImportComment != *com) {
+      return Fail("found import comments " + golang::Quote(p.ImportComment) + " (" +
+                  first_comment_file_ + ") and " + golang::Quote(*com) + " (" + name + ") in " +
+                  dir_);
+    }
+  }
+
+  ImportPositions& positions =
+      is_xtest ? out_.xtest_import_pos : is_test ? out_.test_import_pos : out_.import_pos;
+  bool is_cgo = false;
+  for (const golang::ImportSpec& spec : f.imports) {
+    std::optional<std::string> ipath = golang::Unquote(spec.path);
+    if (!ipath) continue;  // the parser has rejected such a path already
+    positions[*ipath].push_back(spec.path_pos);
+    if (*ipath != "C") continue;
+    if (is_test) return Fail("use of cgo in test " + path + " not supported");
+    if (spec.doc >= 0 && spec.doc < static_cast<int>(f.comments.size())) {
+      std::string err =
+          ParseCgoLines(ctx_, path, f.comments[spec.doc].Text(), dir_, &flags_);
+      if (!err.empty()) return Fail(err);
+    }
+    is_cgo = true;
+  }
+
+  if (is_cgo) {
+    (settings_.cgo_enabled ? cgo_ : ignored_).push_back(name);
+  } else if (is_xtest) {
+    xtest_.push_back(name);
+  } else if (is_test) {
+    test_.push_back(name);
+  } else {
+    go_.push_back(name);
+  }
+  return true;
+}
+
+std::vector<std::string> Keys(const ImportPositions& m) {
+  std::vector<std::string> keys;
+  keys.reserve(m.size());
+  for (const auto& [path, _] : m) keys.push_back(path);
+  return keys;
+}
+
+void DirScanner::Finish() {
+  PackagePublic& p = out_.pkg;
+  if (!cgo_.empty() && !asm_cpp_.empty()) {
+    asm_.insert(asm_.end(), asm_cpp_.begin(), asm_cpp_.end());
+    std::sort(asm_.begin(), asm_.end());
+  }
+  if (!settings_.cgo_enabled) {
+    // Without cgo there is nothing to compile these with.
+    c_.clear(), cxx_.clear(), m_.clear(), swig_.clear(), swigcxx_.clear();
+  }
+  p.GoFiles = Present(std::move(go_));
+  p.CgoFiles = Present(std::move(cgo_));
+  p.IgnoredGoFiles = Present(std::move(ignored_));
+  p.CFiles = Present(std::move(c_));
+  p.CXXFiles = Present(std::move(cxx_));
+  p.MFiles = Present(std::move(m_));
+  p.HFiles = Present(std::move(h_));
+  p.FFiles = Present(std::move(f_));
+  p.SFiles = Present(std::move(asm_));
+  p.SwigFiles = Present(std::move(swig_));
+  p.SwigCXXFiles = Present(std::move(swigcxx_));
+  p.SysoFiles = Present(std::move(syso_));
+  p.TestGoFiles = Present(std::move(test_));
+  p.XTestGoFiles = Present(std::move(xtest_));
+  p.CgoCFLAGS = Present(std::move(flags_.cflags));
+  p.CgoCPPFLAGS = Present(std::move(flags_.cppflags));
+  p.CgoCXXFLAGS = Present(std::move(flags_.cxxflags));
+  p.CgoFFLAGS = Present(std::move(flags_.fflags));
+  p.CgoLDFLAGS = Present(std::move(flags_.ldflags));
+  p.CgoPkgConfig = Present(std::move(flags_.pkgconfig));
+  p.Imports = Keys(out_.import_pos);
+  p.TestImports = Present(Keys(out_.test_import_pos));
+  p.XTestImports = Present(Keys(out_.xtest_import_pos));
+}
+
+// --- Import comments ---
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimSpace(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Passes over blanks and complete comments at the start of `s`.
+std::string_view SkipBlanksAndComments(std::string_view s) {
+  for (;;) {
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    if (s.starts_with("//")) {
+      size_t nl = s.find('\n');
+      if (nl == std::string_view::npos) return {};
+      s.remove_prefix(nl + 1);
+    } else if (s.starts_with("/*")) {
+      size_t end = s.find("*/", 2);
+      if (end == std::string_view::npos) return {};
+      s.remove_prefix(end + 2);
+    } else {
+      return s;
+    }
+  }
+}
+
+// Splits off the leading word (letters, digits, "_") of `s`, after blanks and
+// comments; the rest goes to *rest.
+std::string_view LeadingWord(std::string_view s, std::string_view* rest) {
+  s = SkipBlanksAndComments(s);
+  size_t i = 0;
+  while (i < s.size()) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                          static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n <= 0) break;
+    bool letter = false;
+    if (cp < 0x80) {
+      letter = std::isalnum(static_cast<unsigned char>(cp)) || cp == '_';
+    } else {
+      utf8proc_category_t cat = utf8proc_category(cp);
+      letter = cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL ||
+               cat == UTF8PROC_CATEGORY_LT || cat == UTF8PROC_CATEGORY_LM ||
+               cat == UTF8PROC_CATEGORY_LO;
+    }
+    if (!letter) break;
+    i += static_cast<size_t>(n);
+  }
+  *rest = s.substr(i);
+  return s.substr(0, i);
+}
+
+bool FindImportComment(std::string_view data, const golang::File& f, std::string* arg) {
+  if (!f.name_pos.IsValid()) return false;
+  size_t at = static_cast<size_t>(f.name_pos.offset) + f.package_name.size();
+  if (at > data.size()) return false;
+  std::string_view s = data.substr(at);
+  while (!s.empty() && (s[0] == ' ' || s[0] == '\t' || s[0] == '\r')) s.remove_prefix(1);
+  std::string_view comment;
+  if (s.starts_with("//")) {
+    comment = s.substr(2, s.find('\n') == std::string_view::npos ? std::string_view::npos
+                                                                 : s.find('\n') - 2);
+  } else if (s.starts_with("/*")) {
+    size_t end = s.find("*/", 2);
+    if (end == std::string_view::npos) return false;
+    comment = s.substr(2, end - 2);
+    if (comment.find('\n') != std::string_view::npos) return false;
+  } else {
+    return false;
+  }
+  std::string_view rest;
+  if (LeadingWord(TrimSpace(comment), &rest) != "import") return false;
+  *arg = std::string(TrimSpace(rest));
+  return true;
+}
+
+// --- Case folding for the collision check ---
+
+// The key under which names equal but for letter case meet: every
+// character mapped through upper and then lower case; a byte that is not
+// valid UTF-8 counts as U+FFFD.
+std::string FoldKey(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b));
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                          static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (n <= 0) {
+      cp = 0xFFFD;
+      n = 1;
+    } else if (cp != 0x130 && cp != 0x131) {  // dotted/dotless i fold only to themselves
+      cp = utf8proc_tolower(utf8proc_toupper(cp));
+    }
+    utf8proc_uint8_t enc[4];
+    utf8proc_ssize_t len = utf8proc_encode_char(cp, enc);
+    out.append(reinterpret_cast<const char*>(enc), static_cast<size_t>(len));
+    i += static_cast<size_t>(n);
+  }
+  return out;
+}
+
+}  // namespace
+
+DirScan ScanDir(const Settings& settings, const std::string& dir, const ScanOptions& options) {
+  DirScanner scanner(settings, dir, options);
+  return scanner.Run();
+}
+
+std::string CaseCollision(const PackagePublic& pkg) {
+  std::unordered_map<std::string, const std::string*> seen;
+  for (const StringList* list :
+       {&pkg.GoFiles, &pkg.CgoFiles, &pkg.IgnoredGoFiles, &pkg.CFiles, &pkg.CXXFiles,
+        &pkg.MFiles, &pkg.HFiles, &pkg.FFiles, &pkg.SFiles, &pkg.SysoFiles, &pkg.SwigFiles,
+        &pkg.SwigCXXFiles, &pkg.TestGoFiles, &pkg.XTestGoFiles}) {
+    if (!*list) continue;
+    for (const std::string& name : **list) {
+      auto [it, inserted] = seen.try_emplace(FoldKey(name), &name);
+      if (inserted) continue;
+      std::string a = *it->second, b = name;
+      if (b < a) std::swap(a, b);
+      return "case-insensitive file name collision: " + golang::Quote(a) + " and " +
+             golang::Quote(b);
+    }
+  }
+  return "";
+}
+
+std::string CFilesWithoutCgo(const PackagePublic& pkg) {
+  if (!pkg.CFiles || pkg.CFiles->empty()) return "";
+  if (pkg.CgoFiles && !pkg.CgoFiles->empty()) return "";
+  if ((pkg.SwigFiles && !pkg.SwigFiles->empty()) ||
+      (pkg.SwigCXXFiles && !pkg.SwigCXXFiles->empty())) {
+    return "";
+  }
+  std::string joined;
+  for (const std::string& name : *pkg.CFiles) {
+    if (!joined.empty()) joined.push_back(' ');
+    joined += name;
+  }
+  return "C source files not allowed when not using cgo or SWIG: " + joined;
+}
+
+}  // namespace load
