@@ -1,0 +1,346 @@
+// The four reports, run through the built binary on small workspaces: a fake
+// GOROOT with a few tiny standard packages and a GOPATH project per test.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/testutil/testutil.h"
+
+// DISABLED_ until the package listing (util::ListPackage and the directory scan)
+// lands: every case needs the walk to store records.
+
+namespace {
+
+using testutil::RunResult;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  return text;
+}
+
+// A temporary GOROOT and GOPATH. The GOROOT holds just enough of a standard
+// library for the packages below to load without errors.
+class Workspace {
+ public:
+  Workspace() {
+    const char* std_files[][2] = {
+        {"runtime/runtime.go", "package runtime\n"},
+        {"runtime/internal/sys/sys.go", "package sys\n"},
+        {"runtime/internal/sys/zversion.go", "package sys\n\nconst TheVersion = `go1.9`\n"},
+        {"runtime/cgo/cgo.go", "package cgo\n"},
+        {"syscall/syscall.go", "package syscall\n"},
+        {"unsafe/unsafe.go", "package unsafe\n"},
+        {"errors/errors.go", "package errors\n"},
+        {"fmt/fmt.go", "package fmt\n\nimport _ \"errors\"\n"},
+        {"os/os.go", "package os\n\nimport _ \"errors\"\n"},
+        {"strings/strings.go", "package strings\n"},
+        {"flag/flag.go", "package flag\n\nimport _ \"os\"\n"},
+        {"testing/testing.go", "package testing\n\nimport _ \"flag\"\n"},
+    };
+    for (const auto& f : std_files) t_.Write(std::string("goroot/src/") + f[0], f[1]);
+    t_.Write("goroot/pkg/tool/linux_amd64/compile", "");
+    t_.Write("goroot/pkg/tool/linux_amd64/link", "");
+    t_.Mkdir("gopath/src");
+  }
+
+  // Writes a file below the GOPATH's "src" directory.
+  void Src(const std::string& rel, const std::string& text) const {
+    t_.Write("gopath/src/" + rel, text);
+  }
+  std::string Dir(const std::string& rel) const { return t_.Sub("gopath/src/" + rel); }
+
+  RunResult Lumbra(std::vector<std::string> args, const std::string& cgo = "0") const {
+    args.insert(args.begin(), testutil::LumbraBinary());
+    testutil::RunOptions o;
+    o.env = {{"GOROOT", t_.Sub("goroot")},
+             {"GOPATH", t_.Sub("gopath")},
+             {"HOME", t_.path()},
+             {"CGO_ENABLED", cgo},
+             {"PATH", "/usr/bin:/bin"}};
+    o.cwd = t_.path();
+    return testutil::Run(args, o);
+  }
+
+  // The project of the artifact's worked example: a root package importing
+  // fmt and dep/x with an in-package test importing testing and dep/y (which
+  // does not exist), a command ex/app/cmd/tool importing flag and ex/app, and
+  // a package ex/app/internal/util without imports.
+  void WorkedExample() const {
+    Src("ex/app/app.go", "package app\n\nimport (\n\t\"fmt\"\n\t\"dep/x\"\n)\n\n"
+                         "var _ = fmt.Sprint\nvar _ = x.X\n");
+    Src("ex/app/app_test.go", "package app\n\nimport (\n\t\"testing\"\n\t\"dep/y\"\n)\n");
+    Src("ex/app/cmd/tool/main.go",
+        "package main\n\nimport (\n\t\"flag\"\n\t\"ex/app\"\n)\n\nfunc main() {}\n");
+    Src("ex/app/internal/util/util.go", "package util\n");
+    Src("dep/x/x.go", "package x\n\nconst X = 1\n");
+  }
+
+ private:
+  testutil::TempDir t_;
+};
+
+// What a run printed, for tables.
+struct Want {
+  int status;
+  std::string out;
+};
+
+void ExpectRun(const Workspace& w, const std::vector<std::string>& args, const Want& want,
+               const std::string& cgo = "0") {
+  std::string shown;
+  for (const auto& a : args) shown += " " + a;
+  RunResult r = w.Lumbra(args, cgo);
+  EXPECT_EQ(r.status, want.status) << shown << "\nstderr: " << r.err;
+  EXPECT_EQ(r.out, want.out) << shown;
+  if (want.status == 0) EXPECT_EQ(r.err, "") << shown;
+}
+
+TEST(ProvidedReport, DISABLED_ModesOnTheWorkedExample) {
+  Workspace w;
+  w.WorkedExample();
+  w.Src("ex/app/xt/xt.go", "package xt\n");
+  w.Src("ex/app/xt/xt_test.go", "package xt_test\n");  // external tests only
+  w.Src("ex/app/onlytests/o_test.go", "package onlytests\n");  // no record at all
+  w.Src("ex/app/README.md", "# app\n");
+  const std::string p = "--package-path=ex/app";
+  const std::pair<std::vector<std::string>, Want> cases[] = {
+      {{p, "--provided"}, {0, "ex/app\nex/app/internal/util\nex/app/xt\n"}},
+      {{p, "--provided", "--show-main"},
+       {0, "ex/app\nex/app/cmd/tool\nex/app/internal/util\nex/app/xt\n"}},
+      {{p, "--provided", "--tests"}, {0, "ex/app\n"}},
+      {{p, "--provided", "--tests", "--show-main"}, {0, "ex/app\n"}},
+      // The switches of other reports change nothing.
+      {{p, "--provided", "--all-deps", "--skip-self", "-e", ".md"},
+       {0, "ex/app\nex/app/internal/util\nex/app/xt\n"}},
+      {{"--package-path", "ex/app/internal", "--provided"}, {0, "ex/app/internal/util\n"}},
+      {{"--package-path", "ex/app/cmd", "--provided"}, {0, ""}},
+  };
+  for (const auto& [args, want] : cases) ExpectRun(w, args, want);
+}
+
+TEST(ProvidedReport, DISABLED_ByteOrderOfPaths) {
+  Workspace w;
+  for (const char* d : {"a0", "a", "a-b", "a/b", "B"}) {
+    w.Src(std::string("ex/p/") + d + "/f.go", "package f\n");
+  }
+  ExpectRun(w, {"--package-path", "ex/p", "--provided"},
+            {0, "ex/p/B\nex/p/a\nex/p/a-b\nex/p/a/b\nex/p/a0\n"});
+}
+
+// A file that the loader accepts (its imports are fine) but that is not a
+// valid Go file as a whole fails --provided and --json; --provided --tests
+// reads no file and succeeds.
+TEST(ProvidedReport, DISABLED_SyntaxErrorAfterTheImportsFailsTheRun) {
+  Workspace w;
+  w.Src("ex/s/ok.go", "package s\n");
+  w.Src("ex/s/s.go", "package s\n\nimport \"fmt\"\n\nfunc f() { fmt.Println( }\n");
+  w.Src("ex/s/s_test.go", "package s\n");
+  for (const char* report : {"--provided", "--json"}) {
+    RunResult r = w.Lumbra({"--package-path", "ex/s", report});
+    EXPECT_EQ(r.status, 1) << report;
+    EXPECT_EQ(r.out, "") << report;
+    EXPECT_TRUE(r.err.starts_with(w.Dir("ex/s/s.go") + ":5:")) << report << ": " << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n")) << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+  }
+  ExpectRun(w, {"--package-path", "ex/s", "--provided", "--tests"}, {0, "ex/s\n"});
+}
+
+// Splits --imported output into the dependency lines, each marked " +" when
+// an info line follows it; checks that each info line belongs to the line
+// before it and dumps a record.
+std::vector<std::string> ImportedShape(const std::string& out) {
+  std::vector<std::string> shape;
+  for (const std::string& line : Lines(out)) {
+    if (!line.starts_with("info(")) {
+      shape.push_back(line);
+      continue;
+    }
+    if (shape.empty()) {
+      ADD_FAILURE() << "info line first: " << line;
+      continue;
+    }
+    const std::string& dep = shape.back();
+    EXPECT_TRUE(line.starts_with("info(" + dep + "): &load.PackagePublic{Dir:\"")) << line;
+    EXPECT_NE(line.find(", ImportPath:\"" + dep + "\", "), std::string::npos) << line;
+    EXPECT_NE(line.find(", Error:(*load.PackageError)(nil), "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with("}")) << line;
+    shape.back() += " +";
+  }
+  return shape;
+}
+
+TEST(ImportedReport, DISABLED_FlagsOnTheWorkedExample) {
+  Workspace w;
+  w.WorkedExample();
+  const std::string p = "--package-path=ex/app";
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{p, "--imported"}, {"dep/x +", "ex/app +"}},
+      {{p, "--imported", "--all-deps"}, {"dep/x +", "ex/app +", "flag +", "fmt +"}},
+      {{p, "--imported", "--skip-self"}, {"dep/x +"}},
+      // Only the in-package tests' imports; dep/y cannot be listed and stands alone.
+      {{p, "--imported", "--tests"}, {"dep/y"}},
+      {{p, "--imported", "--tests", "--all-deps"}, {"dep/y", "testing +"}},
+      // The ignore rules apply to dependencies too, whatever --all-deps says.
+      {{p, "--imported", "--all-deps", "-d", "dep/x", "-r", "^fl"}, {"ex/app +", "fmt +"}},
+      {{p, "--imported", "--all-deps", "-t", "dep"}, {"ex/app +", "flag +", "fmt +"}},
+      // --provided comes first.
+      {{p, "--imported", "--provided"}, {"ex/app", "ex/app/internal/util"}},
+  };
+  for (const auto& [args, want] : cases) {
+    RunResult r = w.Lumbra(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ImportedShape(r.out), want) << r.out;
+  }
+}
+
+TEST(ImportedReport, DISABLED_InfoLineDumpsTheRecord) {
+  Workspace w;
+  w.WorkedExample();
+  RunResult r = w.Lumbra({"--package-path", "ex/app", "--imported", "--skip-self"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[0], "dep/x");
+  const std::string& info = lines[1];
+  EXPECT_TRUE(info.starts_with("info(dep/x): &load.PackagePublic{Dir:\"" + w.Dir("dep/x") +
+                               "\", ImportPath:\"dep/x\", ImportComment:\"\", Name:\"x\", Doc:\"\", "))
+      << info;
+  for (const char* part : {", GoFiles:[]string{\"x.go\"}, CgoFiles:[]string(nil), ",
+                           ", Imports:[]string{}, ", ", DepsErrors:[]*load.PackageError(nil), ",
+                           ", Goroot:false, Standard:false, "}) {
+    EXPECT_NE(info.find(part), std::string::npos) << part << "\n" << info;
+  }
+  EXPECT_TRUE(info.ends_with(", TestGoFiles:[]string(nil), TestImports:[]string(nil), "
+                             "XTestGoFiles:[]string(nil), XTestImports:[]string(nil)}"))
+      << info;
+}
+
+TEST(ImportedReport, DISABLED_VendorCgoAndMissingPackages) {
+  Workspace w;
+  w.Src("ex/v/v.go", "package v\n\nimport (\n\t_ \"dep/x\"\n\t_ \"dep/w\"\n\t_ \"missing/pkg\"\n)\n");
+  w.Src("ex/v/vendor/dep/w/w.go", "package w\n");
+  w.Src("ex/v/sub/sub.go", "package sub\n\nimport _ \"dep/x\"\n");
+  w.Src("ex/v/sub/vendor/dep/x/x.go", "package x\n");
+  // With cgo off the file importing "C" is ignored, but "C" stays in Imports.
+  w.Src("ex/v/c/plain.go", "package c\n");
+  w.Src("ex/v/c/c.go", "package c\n\nimport \"C\"\n\nimport _ \"C/x\"\n");
+  w.Src("dep/x/x.go", "package x\n");
+  RunResult r = w.Lumbra({"--package-path", "ex/v", "--imported"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // dep/w lies only in the vendor directory, so listing it fails; dep/x is
+  // reported once, reduced from the vendored form and the workspace form.
+  EXPECT_EQ(ImportedShape(r.out),
+            (std::vector<std::string>{"C/x", "dep/w", "dep/x +", "missing/pkg"}))
+      << r.out;
+}
+
+TEST(ImportedReport, DISABLED_NothingImported) {
+  Workspace w;
+  w.Src("ex/n/n.go", "package n\n");
+  w.Src("ex/n/README.md", "");
+  ExpectRun(w, {"--package-path", "ex/n", "--imported", "--all-deps"}, {0, ""});
+  w.Src("ex/e/README.md", "");
+  ExpectRun(w, {"--package-path", "ex/e", "--imported"}, {0, ""});
+}
+
+TEST(ToInstallReport, DISABLED_DirectoriesFilesAndGatheredResources) {
+  Workspace w;
+  w.WorkedExample();
+  w.Src("ex/app/x_windows.go", "package app\n");  // excluded by its name
+  w.Src("ex/app/README.md", "# app\n");
+  w.Src("ex/app/api/a.proto", "syntax = \"proto3\";\n");
+  w.Src("ex/app/internal/util/NOTES.md", "");
+  w.Src("ex/app/onlytests/o_test.go", "package onlytests\n");
+  w.Src("ex/app/vendor/dep/v/v.go", "package v\n");  // never walked
+  const std::string g = w.Dir("ex/app");
+  const std::string p = "--package-path=ex/app";
+  const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+      {{p, "--to-install"},
+       {g, g + "/app.go", g + "/app_test.go", g + "/cmd/tool", g + "/cmd/tool/main.go",
+        g + "/internal/util", g + "/internal/util/util.go"}},
+      {{p, "--to-install", "-e", ".md", "-e", ".proto"},
+       {g, g + "/README.md", g + "/api/a.proto", g + "/app.go", g + "/app_test.go", g + "/cmd/tool",
+        g + "/cmd/tool/main.go", g + "/internal/util", g + "/internal/util/NOTES.md",
+        g + "/internal/util/util.go"}},
+      // An ignored directory has no record, but its gathered files stay.
+      {{p, "--to-install", "-e", ".md", "-d", "ex/app/internal/util"},
+       {g, g + "/README.md", g + "/app.go", g + "/app_test.go", g + "/cmd/tool",
+        g + "/cmd/tool/main.go", g + "/internal/util/NOTES.md"}},
+      // Go files gathered by extension come twice when their package is stored.
+      {{p, "--to-install", "-e", ".go", "-t", "ex/app/cmd"},
+       {g, g + "/app.go", g + "/app.go", g + "/app_test.go", g + "/app_test.go", g + "/cmd/tool/main.go",
+        g + "/internal/util", g + "/internal/util/util.go", g + "/internal/util/util.go",
+        g + "/onlytests/o_test.go", g + "/x_windows.go"}},
+  };
+  for (const auto& [args, want] : cases) ExpectRun(w, args, {0, Join(want)});
+}
+
+TEST(ToInstallReport, DISABLED_EmptyProjectPrintsNothing) {
+  Workspace w;
+  w.Src("ex/e/notes.txt", "");
+  ExpectRun(w, {"--package-path", "ex/e", "--to-install"}, {0, ""});
+}
+
+TEST(JsonReport, DISABLED_WorkedExampleAndEmptyProject) {
+  Workspace w;
+  w.WorkedExample();
+  w.Src("ex/none/README.md", "");
+  ExpectRun(w, {"--package-path", "ex/app", "--json", "--provided"},
+            {0, R"({"packages":["ex/app","ex/app/internal/util"],"dependencies":{"ex/app":["dep/x"],)"
+                R"("ex/app/cmd/tool":["ex/app"],"ex/app/internal/util":[]},"tests":{"ex/app":["dep/y"]},)"
+                R"("main":{"ex/app/cmd/tool/main.go":["ex/app"]}})"
+                "\n"});
+  ExpectRun(w, {"--package-path", "ex/none", "--json"},
+            {0, "{\"packages\":null,\"dependencies\":{},\"tests\":{},\"main\":{}}\n"});
+  ExpectRun(w, {"--package-path", "ex/app/cmd", "--json"},
+            {0, R"({"packages":null,"dependencies":{"ex/app/cmd/tool":["ex/app"]},"tests":{},)"
+                R"("main":{"ex/app/cmd/tool/main.go":["ex/app"]}})"
+                "\n"});
+}
+
+// A vendored dependency loses its vendor prefix in "dependencies", keeps it
+// in "tests", and is given as written in "main"; with cgo on, "C" is a
+// dependency (it cannot be listed), and a command's doc.go is not recorded.
+TEST(JsonReport, DISABLED_VendorAndCgo) {
+  Workspace w;
+  w.Src("ex/v/v.go", "package v\n\nimport _ \"dep/w\"\n");
+  w.Src("ex/v/v_test.go", "package v\n\nimport (\n\t_ \"dep/w\"\n\t_ \"strings\"\n)\n");
+  w.Src("ex/v/vendor/dep/w/w.go", "package w\n");
+  w.Src("ex/v/cmd/c/main.go",
+        "package main\n\n// int x;\nimport \"C\"\n\nimport _ \"dep/w\"\n\nfunc main() {}\n");
+  w.Src("ex/v/cmd/c/doc.go", "// Command c.\npackage main\n\nimport _ \"os\"\n");
+  w.Src("ex/v/only/o.go", "package only\n\nimport _ \"fmt\"\n");
+  w.Src("ex/v/only/o_test.go", "package only\n\nimport _ \"testing\"\n");
+  w.Src("ex/v/ext/e.go", "package ext\n");
+  w.Src("ex/v/ext/e_test.go", "package ext_test\n\nimport _ \"dep/z\"\n");
+  ExpectRun(w, {"--package-path", "ex/v", "--json"},
+            {0, R"({"packages":["ex/v","ex/v/ext","ex/v/only"],)"
+                R"("dependencies":{"ex/v":["dep/w"],"ex/v/cmd/c":["C","dep/w"],"ex/v/ext":[],"ex/v/only":[]},)"
+                R"("tests":{"ex/v":["ex/v/vendor/dep/w"],"ex/v/only":[]},)"
+                R"("main":{"ex/v/cmd/c/main.go":["C","dep/w"]}})"
+                "\n"},
+            "1");
+}
+
+TEST(JsonReport, DISABLED_EscapesInPaths) {
+  Workspace w;
+  w.Src("ex/e/a&b<c>/p.go", "package p\n");
+  ExpectRun(w, {"--package-path", "ex/e", "--json"},
+            {0, R"({"packages":["ex/e/a\u0026b\u003cc\u003e"],)"
+                R"("dependencies":{"ex/e/a\u0026b\u003cc\u003e":[]},"tests":{},"main":{}})"
+                "\n"});
+}
+
+}  // namespace
