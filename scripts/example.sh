@@ -22,6 +22,7 @@ run --package-path "$project" --provided
 run --package-path "$project" --provided --show-main
 run --package-path "$project" --provided --tests
 run --package-path "$project" --imported
-run --package-path "$project" --imported --skip-self --tests
+run --package-path "$project" --imported --skip-self
+run --package-path "$project" --imported --tests --all-deps
 run --package-path "$project" --to-install -e .proto -e .md
 run --package-path "$project" --json
