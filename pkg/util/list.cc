@@ -1,10 +1,22 @@
-// Placeholder listing until the package loader lands.
+// The collector's door to the package loader: one listing per path, and the
+// kept answers to whether a path is a standard package.
+#include "pkg/util/internal/load/load.h"
 #include "pkg/util/util.h"
 
 namespace util {
 
 lumbra::Result<load::PackagePublic*> ListPackage(const std::string& path) {
-  return {nullptr, lumbra::MakeError("package listing: not built yet")};
+  load::BuildModeInit();
+  std::vector<load::PackagePublic*> pkgs = load::PackagesAndErrors({path});
+  if (pkgs.empty()) {
+    return {nullptr, lumbra::MakeError("No package listing found for " + path)};
+  }
+  load::PackagePublic* pkg = pkgs.front();
+  if (pkg->Error) return {nullptr, pkg->Error};
+  // The record is shared: every holder sees the resolved lists.
+  pkg->TestImports = load::VendoredImportPaths(pkg, pkg->TestImports);
+  pkg->XTestImports = load::VendoredImportPaths(pkg, pkg->XTestImports);
+  return {pkg, nullptr};
 }
 
 lumbra::Result<bool> PackageInfoCollector::isStandard(const std::string& pkg) {
