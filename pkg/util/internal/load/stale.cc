@@ -108,8 +108,8 @@ bool AnyDepStale(const Package* p) {
   return false;
 }
 
-// Rules 11 to 16: the package's target `t` exists and its dependencies are
-// not stale. Returns the reason, and whether it means stale.
+// Rules 11 to 16 (see stale.h), for a package whose target `t` exists and
+// whose dependencies are not stale. Returns whether it is stale, and why.
 std::pair<bool, const char*> CheckNewer(const Settings& s, const Package* p, const struct stat& t) {
   FsCache& fs = FsCache::Get();
   if (p->Standard) return {false, "standard package in Go release distribution"};
@@ -138,7 +138,7 @@ std::pair<bool, const char*> CheckNewer(const Settings& s, const Package* p, con
   return {false, ""};
 }
 
-// Applies the rules to one package whose dependencies were evaluated.
+// Applies the rules of stale.h to one package whose imports were evaluated.
 void Evaluate(const Settings& s, Memo& m, Package* p, State& st) {
   if ((p->Goroot || p->Standard) && p->ImportPath == "unsafe") {
     p->Stale = false;
@@ -214,8 +214,9 @@ void ComputeStale(const Settings& s, Package* listed) {
   if (listed->cmdline) m.states.erase(listed);
 
   // Post-order walk with an explicit stack: a package is evaluated once all
-  // of its imports (the implicit dependencies included) were. A child met while still on the stack (a cycle)
-  // has its flag read before its evaluation.
+  // of its imports (the implicit dependencies included) were. An import met
+  // while still on the stack (a cycle) has its flag read before its own
+  // evaluation.
   struct Frame {
     Package* p;
     State* st;

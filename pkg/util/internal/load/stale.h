@@ -17,9 +17,41 @@ void InitStaleAtLoad(const Settings& s, Package* p);
 
 // Called after every listing: evaluates `listed` and every package reachable
 // from it through `imports`, dependencies first, and sets Stale and
-// StaleReason on each. A package once stale stays stale with its first
-// reason. Ends the run with status 2 ("go tool: no such tool ...") when a
-// package outside GOROOT needs the compiler or linker tool and it is missing.
+// StaleReason on each by the first of these rules that applies ("newer"
+// means a modification time strictly after the target's; "target" is the
+// internal install target):
+//
+//   1. the standard "unsafe": not stale, "builtin package";
+//   2. an error of its own: "errors loading package";
+//   3. already stale (at loading or earlier in the run): the reason is kept;
+//   4. BinaryOnly without target: "no source code for package, but no
+//      install target";
+//   5. BinaryOnly, target cannot be examined: "no source code for package,
+//      but cannot access install target: " and the error;
+//   6. BinaryOnly: not stale, "no source code for package";
+//   7. no target: "no install target";
+//   8. target cannot be examined: "cannot stat install target";
+//   9. the identifier recorded in the target can be read and differs from
+//      build_id: "build ID mismatch";
+//  10. a dependency (deps order) is stale: "stale dependency";
+//  11. standard: not stale, "standard package in Go release distribution";
+//  12. a dependency's non-empty target cannot be examined or is newer:
+//      "newer dependency";
+//  13. Root is not GOROOT and the compiler (GOROOT/pkg/tool/linux_amd64/
+//      compile) cannot be examined or is newer: "newer compiler";
+//  14. as 13 for a command and the linker ("link"): "newer linker";
+//  15. a source file (GoFiles, CFiles, CXXFiles, MFiles, HFiles, FFiles,
+//      SFiles, CgoFiles, SysoFiles, SwigFiles, SwigCXXFiles) cannot be
+//      examined or is newer: "newer source file";
+//  16. otherwise: not stale, "".
+//
+// When the compiler or linker that rule 13 or 14 needs does not exist, the
+// run ends with "go tool: no such tool \"compile\"" (or "link") on standard
+// error and status 2.
+//
+// A package found not stale is not examined again at full cost: all its
+// inputs are fixed for the run except its dependencies' flags, which are
+// looked at again only when some package turned stale late.
 void ComputeStale(const Settings& s, Package* listed);
 
 }  // namespace load
