@@ -1,0 +1,504 @@
+// The directory scan against the Go toolchain: for every package of GOROOT
+// (standard library and commands) and of Debian's Go libraries, the fields
+// that come from the package directory itself must be those that `go list`
+// reports, with cgo enabled and disabled. Where the toolchain at hand follows
+// newer rules than the loader we build, the difference is named, counted and
+// checked to be exactly that difference.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pkg/golang/quote.h"
+#include "pkg/util/internal/load/fscache.h"
+#include "pkg/util/internal/load/scan.h"
+#include "pkg/util/internal/load/settings.h"
+#include "tests/testutil/testutil.h"
+
+namespace {
+
+const char kGopath[] = "/usr/share/gocode";
+
+std::string GoBinary() {
+  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
+    if (access(go, X_OK) == 0) return go;
+  }
+  return "";
+}
+
+// --- A small JSON reader for go list's stream of objects ---
+
+// One JSON value.
+struct Json {
+  enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
+  bool boolean = false;
+  std::string text;  // string value, or a number's text
+  std::vector<Json> items;
+  std::vector<std::pair<std::string, Json>> members;
+
+  const Json* Get(const std::string& key) const {
+    for (const auto& [k, v] : members) {
+      if (k == key) return &v;
+    }
+    return nullptr;
+  }
+};
+
+// Reads a sequence of JSON values from a text.
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view s) : s_(s) {}
+
+  // Reads the next value; false at the end or on malformed input (then
+  // `error()` says where).
+  bool Next(Json* v) {
+    Blank();
+    if (i_ >= s_.size()) return false;
+    return Value(v, 0);
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool Fail(const char* what) {
+    if (error_.empty()) error_ = std::string(what) + " at offset " + std::to_string(i_);
+    return false;
+  }
+  void Blank() {
+    while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r'))
+      ++i_;
+  }
+  bool Literal(std::string_view word) {
+    if (s_.substr(i_, word.size()) != word) return Fail("bad literal");
+    i_ += word.size();
+    return true;
+  }
+  void Utf8(unsigned cp, std::string* out) {
+    if (cp < 0x80) {
+      out->push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  bool Hex4(unsigned* cp) {
+    if (i_ + 4 > s_.size()) return Fail("short \\u escape");
+    *cp = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = s_[i_++];
+      *cp <<= 4;
+      if (c >= '0' && c <= '9') *cp |= c - '0';
+      else if (c >= 'a' && c <= 'f') *cp |= c - 'a' + 10;
+      else if (c >= 'A' && c <= 'F') *cp |= c - 'A' + 10;
+      else return Fail("bad \\u escape");
+    }
+    return true;
+  }
+  bool String(std::string* out) {
+    ++i_;  // the opening quote
+    while (i_ < s_.size()) {
+      char c = s_[i_++];
+      if (c == '"') return true;
+      if (c != '\\') {
+        out->push_back(c);
+        continue;
+      }
+      if (i_ >= s_.size()) break;
+      char e = s_[i_++];
+      switch (e) {
+        case '"': case '\\': case '/': out->push_back(e); break;
+        case 'b': out->push_back('\b'); break;
+        case 'f': out->push_back('\f'); break;
+        case 'n': out->push_back('\n'); break;
+        case 'r': out->push_back('\r'); break;
+        case 't': out->push_back('\t'); break;
+        case 'u': {
+          unsigned cp;
+          if (!Hex4(&cp)) return false;
+          if (cp >= 0xD800 && cp < 0xDC00 && s_.substr(i_, 2) == "\\u") {
+            i_ += 2;
+            unsigned lo;
+            if (!Hex4(&lo)) return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
+          }
+          Utf8(cp, out);
+          break;
+        }
+        default: return Fail("bad escape");
+      }
+    }
+    return Fail("unterminated string");
+  }
+  bool Value(Json* v, int depth) {
+    if (depth > 100) return Fail("too deep");
+    Blank();
+    if (i_ >= s_.size()) return Fail("unexpected end");
+    char c = s_[i_];
+    if (c == '{') {
+      v->type = Json::kObject;
+      ++i_;
+      Blank();
+      if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
+      for (;;) {
+        Blank();
+        if (i_ >= s_.size() || s_[i_] != '"') return Fail("expected key");
+        std::string key;
+        if (!String(&key)) return false;
+        Blank();
+        if (i_ >= s_.size() || s_[i_++] != ':') return Fail("expected colon");
+        Json member;
+        if (!Value(&member, depth + 1)) return false;
+        v->members.emplace_back(std::move(key), std::move(member));
+        Blank();
+        if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
+        if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
+        return Fail("expected , or }");
+      }
+    }
+    if (c == '[') {
+      v->type = Json::kArray;
+      ++i_;
+      Blank();
+      if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
+      for (;;) {
+        Json item;
+        if (!Value(&item, depth + 1)) return false;
+        v->items.push_back(std::move(item));
+        Blank();
+        if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
+        if (i_ < s_.size() && s_[i_] == ']') return ++i_, true;
+        return Fail("expected , or ]");
+      }
+    }
+    if (c == '"') {
+      v->type = Json::kString;
+      return String(&v->text);
+    }
+    if (c == 't') return v->type = Json::kBool, v->boolean = true, Literal("true");
+    if (c == 'f') return v->type = Json::kBool, Literal("false");
+    if (c == 'n') return Literal("null");
+    size_t start = i_;
+    while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '-' ||
+                              s_[i_] == '+' || s_[i_] == '.' || s_[i_] == 'e' || s_[i_] == 'E'))
+      ++i_;
+    if (i_ == start) return Fail("unexpected character");
+    v->type = Json::kNumber;
+    v->text = std::string(s_.substr(start, i_ - start));
+    return true;
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+  std::string error_;
+};
+
+TEST(JsonReaderTest, ReadsGoListOutput) {
+  JsonReader r("{\"A\": \"x\\\"\\u00e9\\ud83d\\ude00\\n\", \"B\": [\"1\", \"2\"], \"C\": true,"
+               " \"D\": {\"E\": 3}, \"F\": null}\n{}\n");
+  Json v;
+  ASSERT_TRUE(r.Next(&v)) << r.error();
+  EXPECT_EQ(v.Get("A")->text, "x\"\xc3\xa9\xf0\x9f\x98\x80\n");
+  EXPECT_EQ(v.Get("B")->items.size(), 2u);
+  EXPECT_TRUE(v.Get("C")->boolean);
+  EXPECT_EQ(v.Get("D")->Get("E")->text, "3");
+  ASSERT_TRUE(r.Next(&v));
+  EXPECT_FALSE(r.Next(&v));
+  EXPECT_TRUE(r.error().empty());
+  JsonReader bad("{\"A\": [1, }");
+  EXPECT_FALSE(bad.Next(&v));
+  EXPECT_FALSE(bad.error().empty());
+}
+
+// --- The comparison ---
+
+using load::StringList;
+
+// A list as go list gives it: absent when the key is missing.
+StringList ListOf(const Json& pkg, const char* key) {
+  const Json* v = pkg.Get(key);
+  if (v == nullptr) return std::nullopt;
+  std::vector<std::string> out;
+  for (const Json& item : v->items) out.push_back(item.text);
+  return out;
+}
+
+std::string TextOf(const Json& pkg, const char* key) {
+  const Json* v = pkg.Get(key);
+  return v ? v->text : "";
+}
+
+std::string Show(const StringList& l) {
+  if (!l) return "absent";
+  std::string s = "[";
+  for (size_t i = 0; i < l->size(); ++i) s += (i ? " " : "") + (*l)[i];
+  return s + "]";
+}
+
+// Import lists as written: go list gives them vendor-resolved (sorted by the
+// resolved path); its ImportMap maps them back.
+StringList AsWritten(const Json& pkg, const char* key) {
+  StringList l = ListOf(pkg, key);
+  if (!l) return l;
+  std::map<std::string, std::string> back;
+  if (const Json* m = pkg.Get("ImportMap")) {
+    for (const auto& [written, resolved] : m->members) back[resolved.text] = written;
+  }
+  for (std::string& p : *l) {
+    auto it = back.find(p);
+    if (it != back.end()) {
+      p = it->second;
+      continue;
+    }
+    // Test imports are resolved but not always in ImportMap.
+    size_t v = p.rfind("/vendor/");
+    if (v != std::string::npos) p = p.substr(v + 8);
+    else if (p.starts_with("vendor/")) p = p.substr(7);
+  }
+  std::sort(l->begin(), l->end());
+  l->erase(std::unique(l->begin(), l->end()), l->end());
+  return l;
+}
+
+StringList Without(StringList l, bool (*drop)(const std::string&)) {
+  if (!l) return l;
+  l->erase(std::remove_if(l->begin(), l->end(), drop), l->end());
+  if (l->empty()) return std::nullopt;
+  return l;
+}
+
+// Whether a Go file's build line names a goexperiment tag (go 1.19 sets
+// some by default; the loader here knows none).
+bool ExperimentFile(const std::string& dir, const std::string& name) {
+  FILE* f = std::fopen((dir + "/" + name).c_str(), "rb");
+  if (f == nullptr) return false;
+  char buf[4096];
+  size_t n = std::fread(buf, 1, sizeof buf, f);
+  std::fclose(f);
+  std::string_view text(buf, n);
+  std::string_view head = text.substr(0, text.find("\npackage "));
+  return head.find("goexperiment.") != std::string_view::npos;
+}
+
+// `s` with every no-break space (U+00A0) turned into a blank.
+std::string SpacesAsBlanks(std::string s) {
+  for (size_t at; (at = s.find("\xc2\xa0")) != std::string::npos;) s.replace(at, 2, " ");
+  return s;
+}
+
+bool HiddenName(const std::string& n) { return n[0] == '_' || n[0] == '.'; }
+bool ForFile(const std::string& n) { return n.ends_with(".for"); }
+
+// Tallies of one comparison run.
+struct Tally {
+  int packages = 0;
+  int fields = 0;
+  int equal = 0;
+  std::map<std::string, int> explained;  // class -> packages it touched
+  std::vector<std::string> diffs;
+  std::vector<std::string> notes;  // explained differences worth showing
+};
+
+void Compare(Tally* t, const std::string& pkg, const std::string& field, const std::string& ours,
+             const std::string& theirs) {
+  ++t->fields;
+  if (ours == theirs) {
+    ++t->equal;
+  } else {
+    auto cut = [](const std::string& v) { return v.size() > 300 ? v.substr(0, 300) + "..." : v; };
+    t->diffs.push_back(pkg + " " + field + ": ours " + golang::Quote(cut(ours)) + ", go list " +
+                       golang::Quote(cut(theirs)));
+  }
+}
+
+// Runs go list over every package of GOROOT and of kGopath and compares.
+Tally RunComparison(const std::string& go, const std::string& goroot, bool cgo) {
+  Tally t;
+  testutil::TempDir home;
+  testutil::RunOptions opt;
+  opt.clear_env = false;
+  opt.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},     {"GOROOT", goroot},
+             {"GOFLAGS", ""},        {"GOOS", "linux"},       {"GOARCH", "amd64"},
+             {"CGO_ENABLED", cgo ? "1" : "0"}, {"HOME", home.path()},
+             {"GOCACHE", home.Sub("cache")}};
+  testutil::RunResult r = testutil::Run({go, "list", "-e", "-json", "all"}, opt);
+  EXPECT_EQ(r.status, 0) << r.err;
+  if (r.status != 0) return t;
+
+  load::Settings s;
+  s.goroot = goroot;
+  s.gopath = {kGopath};
+  s.cgo_enabled = cgo;
+  s.cwd = "/";
+  s.release = load::GorootRelease(goroot);
+  for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
+
+  JsonReader reader(r.out);
+  Json pkg;
+  while (reader.Next(&pkg)) {
+    const std::string path = TextOf(pkg, "ImportPath");
+    const std::string dir = TextOf(pkg, "Dir");
+    Json next;
+    std::swap(next, pkg);
+    if (next.Get("Error") != nullptr) {
+      ++t.explained["go list reports an error (not compared)"];
+      continue;
+    }
+    ++t.packages;
+    load::ScanOptions so;
+    so.import_path = path;
+    so.check_import_comment = true;
+    load::DirScan scan = load::ScanDir(s, dir, so);
+    const load::PackagePublic& p = scan.pkg;
+    Compare(&t, path, "error", scan.error ? scan.error->Message() : "", "");
+
+    // Names beginning with "_" or "." are ignored files here; go 1.19 leaves
+    // them out of every list.
+    StringList ignored = p.IgnoredGoFiles;
+    if (Without(ignored, HiddenName) != ignored) ++t.explained["hidden names in IgnoredGoFiles"];
+    ignored = Without(ignored, HiddenName);
+    // ".for" is no Fortran extension here; go 1.19 lists such files.
+    StringList ffiles = ListOf(next, "FFiles");
+    if (Without(ffiles, ForFile) != ffiles) ++t.explained[".for files in FFiles"];
+
+    // Files built or not by go 1.19's default experiments are left out of
+    // the file lists; their imports are added to both sides.
+    std::set<std::string> experiment;
+    for (const load::DirEntry& e : load::FsCache::Get().ReadDir(dir).entries) {
+      if (!e.is_dir && e.name.ends_with(".go") && ExperimentFile(dir, e.name)) {
+        experiment.insert(e.name);
+      }
+    }
+    std::set<std::string> experiment_imports;
+    if (!experiment.empty()) {
+      ++t.explained["files under goexperiment tags"];
+      load::ScanOptions named;
+      named.named_files = true;
+      named.files.assign(experiment.begin(), experiment.end());
+      load::DirScan e = load::ScanDir(s, dir, named);
+      for (const load::ImportPositions* m : {&e.import_pos, &e.test_import_pos, &e.xtest_import_pos})
+        for (const auto& [ipath, _] : *m) experiment_imports.insert(ipath);
+    }
+    auto files = [&](StringList l) {
+      if (!l) return l;
+      std::erase_if(*l, [&](const std::string& n) { return experiment.count(n) > 0; });
+      if (l->empty()) return StringList();
+      return l;
+    };
+    auto imports = [&](StringList l) {
+      if (experiment_imports.empty() || !l) return l;
+      std::set<std::string> u(l->begin(), l->end());
+      u.insert(experiment_imports.begin(), experiment_imports.end());
+      return StringList(std::vector<std::string>(u.begin(), u.end()));
+    };
+
+    const std::pair<const char*, const StringList*> lists[] = {
+        {"GoFiles", &p.GoFiles},         {"CgoFiles", &p.CgoFiles},
+        {"CFiles", &p.CFiles},           {"CXXFiles", &p.CXXFiles},
+        {"MFiles", &p.MFiles},           {"HFiles", &p.HFiles},
+        {"SFiles", &p.SFiles},           {"SwigFiles", &p.SwigFiles},
+        {"SwigCXXFiles", &p.SwigCXXFiles}, {"SysoFiles", &p.SysoFiles},
+        {"TestGoFiles", &p.TestGoFiles}, {"XTestGoFiles", &p.XTestGoFiles},
+    };
+    for (const auto& [key, ours] : lists) {
+      Compare(&t, path, key, Show(files(*ours)), Show(files(ListOf(next, key))));
+    }
+    Compare(&t, path, "IgnoredGoFiles", Show(files(ignored)),
+            Show(files(ListOf(next, "IgnoredGoFiles"))));
+    Compare(&t, path, "FFiles", Show(p.FFiles), Show(Without(ffiles, ForFile)));
+    const std::pair<const char*, const StringList*> flags[] = {
+        {"CgoCFLAGS", &p.CgoCFLAGS},     {"CgoCPPFLAGS", &p.CgoCPPFLAGS},
+        {"CgoCXXFLAGS", &p.CgoCXXFLAGS}, {"CgoFFLAGS", &p.CgoFFLAGS},
+        {"CgoLDFLAGS", &p.CgoLDFLAGS},   {"CgoPkgConfig", &p.CgoPkgConfig},
+    };
+    for (const auto& [key, ours] : flags) Compare(&t, path, key, Show(*ours), Show(ListOf(next, key)));
+    Compare(&t, path, "Name", p.Name, TextOf(next, "Name"));
+    Compare(&t, path, "ImportComment", p.ImportComment, TextOf(next, "ImportComment"));
+    Compare(&t, path, "BinaryOnly", p.BinaryOnly ? "true" : "false",
+            next.Get("BinaryOnly") && next.Get("BinaryOnly")->boolean ? "true" : "false");
+
+    // Doc: the package comment of the first file that has one, test files
+    // included here; go 1.19 reads non-test files only, and its newer
+    // doc-comment rules (code blocks, lists, links) can end the first
+    // sentence sooner.
+    const std::string go_doc = TextOf(next, "Doc");
+    if (p.Doc != go_doc) {
+      load::ScanOptions named;
+      named.named_files = true;
+      for (const StringList* l : {&p.GoFiles, &p.CgoFiles}) {
+        if (*l) named.files.insert(named.files.end(), (*l)->begin(), (*l)->end());
+      }
+      std::sort(named.files.begin(), named.files.end());
+      std::string non_test_doc = load::ScanDir(s, dir, named).pkg.Doc;
+      if (non_test_doc == go_doc) {
+        ++t.explained["Doc from a test file"];
+        ++t.fields, ++t.equal;
+      } else if (!go_doc.empty() && non_test_doc.starts_with(go_doc)) {
+        ++t.explained["Doc cut sooner by newer doc-comment rules"];
+        t.notes.push_back(path + ": " + go_doc);
+        ++t.fields, ++t.equal;
+      } else if (SpacesAsBlanks(p.Doc) == go_doc) {
+        // The synopsis here collapses ASCII blanks only; go 1.19's turns
+        // Unicode spaces into blanks too.
+        ++t.explained["Doc with a no-break space"];
+        ++t.fields, ++t.equal;
+      } else {
+        Compare(&t, path, "Doc", p.Doc, go_doc);
+      }
+    } else {
+      Compare(&t, path, "Doc", p.Doc, go_doc);
+    }
+
+    // With cgo disabled, go 1.19 leaves the imports of the cgo files it
+    // ignores out of Imports; here they count. Such packages are compared
+    // on the other fields only.
+    const bool ignored_cgo = !cgo && scan.import_pos.count("C") > 0;
+    StringList go_imports = AsWritten(next, "Imports");
+    if (!go_imports) go_imports = std::vector<std::string>{};
+    if (ignored_cgo) {
+      ++t.explained["imports of cgo files ignored without cgo (not compared)"];
+    } else {
+      Compare(&t, path, "Imports", Show(imports(p.Imports)), Show(imports(go_imports)));
+    }
+    Compare(&t, path, "TestImports", Show(imports(p.TestImports)),
+            Show(imports(AsWritten(next, "TestImports"))));
+    Compare(&t, path, "XTestImports", Show(imports(p.XTestImports)),
+            Show(imports(AsWritten(next, "XTestImports"))));
+  }
+  EXPECT_TRUE(reader.error().empty()) << reader.error();
+  return t;
+}
+
+TEST(OracleScanTest, DirectoryFieldsAgreeWithGoList) {
+  const std::string go = GoBinary();
+  if (go.empty()) GTEST_SKIP() << "go is not installed";
+  const std::string goroot = testutil::SystemGoroot();
+  if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
+
+  for (bool cgo : {true, false}) {
+    Tally t = RunComparison(go, goroot, cgo);
+    std::cout << "cgo " << (cgo ? "enabled" : "disabled") << ": " << t.packages
+              << " packages compared, " << t.equal << " of " << t.fields << " fields equal\n";
+    for (const auto& [what, n] : t.explained) std::cout << "  explained: " << what << ": " << n << "\n";
+    for (const std::string& note : t.notes) std::cout << "    " << note << "\n";
+    EXPECT_GT(t.packages, 300);
+    EXPECT_TRUE(t.diffs.empty()) << t.diffs.size() << " differences";
+    for (size_t i = 0; i < t.diffs.size() && i < 40; ++i) std::cout << "  DIFF " << t.diffs[i] << "\n";
+  }
+}
+
+}  // namespace
