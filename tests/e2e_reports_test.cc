@@ -8,9 +8,6 @@
 
 #include "tests/testutil/testutil.h"
 
-// DISABLED_ until the package listing (util::ListPackage and the directory scan)
-// lands: every case needs the walk to store records.
-
 namespace {
 
 using testutil::RunResult;
@@ -26,6 +23,18 @@ std::string Join(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& l : lines) text += l + "\n";
   return text;
+}
+
+// Standard error without the sanitizer runtime's own notes (the sanitizer
+// build warns once about the parser's stack switching).
+std::string WithoutSanitizerNotes(const std::string& err) {
+  std::string kept;
+  for (const std::string& line : Lines(err)) {
+    if (!(line.starts_with("==") && line.find("WARNING: ASan") != std::string::npos)) {
+      kept += line + "\n";
+    }
+  }
+  return kept;
 }
 
 // A temporary GOROOT and GOPATH. The GOROOT holds just enough of a standard
@@ -68,7 +77,9 @@ class Workspace {
              {"CGO_ENABLED", cgo},
              {"PATH", "/usr/bin:/bin"}};
     o.cwd = t_.path();
-    return testutil::Run(args, o);
+    RunResult r = testutil::Run(args, o);
+    r.err = WithoutSanitizerNotes(r.err);
+    return r;
   }
 
   // The project of the artifact's worked example: a root package importing
@@ -105,7 +116,7 @@ void ExpectRun(const Workspace& w, const std::vector<std::string>& args, const W
   if (want.status == 0) EXPECT_EQ(r.err, "") << shown;
 }
 
-TEST(ProvidedReport, DISABLED_ModesOnTheWorkedExample) {
+TEST(ProvidedReport, ModesOnTheWorkedExample) {
   Workspace w;
   w.WorkedExample();
   w.Src("ex/app/xt/xt.go", "package xt\n");
@@ -128,7 +139,7 @@ TEST(ProvidedReport, DISABLED_ModesOnTheWorkedExample) {
   for (const auto& [args, want] : cases) ExpectRun(w, args, want);
 }
 
-TEST(ProvidedReport, DISABLED_ByteOrderOfPaths) {
+TEST(ProvidedReport, ByteOrderOfPaths) {
   Workspace w;
   for (const char* d : {"a0", "a", "a-b", "a/b", "B"}) {
     w.Src(std::string("ex/p/") + d + "/f.go", "package f\n");
@@ -140,7 +151,7 @@ TEST(ProvidedReport, DISABLED_ByteOrderOfPaths) {
 // A file that the loader accepts (its imports are fine) but that is not a
 // valid Go file as a whole fails --provided and --json; --provided --tests
 // reads no file and succeeds.
-TEST(ProvidedReport, DISABLED_SyntaxErrorAfterTheImportsFailsTheRun) {
+TEST(ProvidedReport, SyntaxErrorAfterTheImportsFailsTheRun) {
   Workspace w;
   w.Src("ex/s/ok.go", "package s\n");
   w.Src("ex/s/s.go", "package s\n\nimport \"fmt\"\n\nfunc f() { fmt.Println( }\n");
@@ -180,7 +191,7 @@ std::vector<std::string> ImportedShape(const std::string& out) {
   return shape;
 }
 
-TEST(ImportedReport, DISABLED_FlagsOnTheWorkedExample) {
+TEST(ImportedReport, FlagsOnTheWorkedExample) {
   Workspace w;
   w.WorkedExample();
   const std::string p = "--package-path=ex/app";
@@ -205,7 +216,7 @@ TEST(ImportedReport, DISABLED_FlagsOnTheWorkedExample) {
   }
 }
 
-TEST(ImportedReport, DISABLED_InfoLineDumpsTheRecord) {
+TEST(ImportedReport, InfoLineDumpsTheRecord) {
   Workspace w;
   w.WorkedExample();
   RunResult r = w.Lumbra({"--package-path", "ex/app", "--imported", "--skip-self"});
@@ -227,7 +238,7 @@ TEST(ImportedReport, DISABLED_InfoLineDumpsTheRecord) {
       << info;
 }
 
-TEST(ImportedReport, DISABLED_VendorCgoAndMissingPackages) {
+TEST(ImportedReport, VendorCgoAndMissingPackages) {
   Workspace w;
   w.Src("ex/v/v.go", "package v\n\nimport (\n\t_ \"dep/x\"\n\t_ \"dep/w\"\n\t_ \"missing/pkg\"\n)\n");
   w.Src("ex/v/vendor/dep/w/w.go", "package w\n");
@@ -246,7 +257,7 @@ TEST(ImportedReport, DISABLED_VendorCgoAndMissingPackages) {
       << r.out;
 }
 
-TEST(ImportedReport, DISABLED_NothingImported) {
+TEST(ImportedReport, NothingImported) {
   Workspace w;
   w.Src("ex/n/n.go", "package n\n");
   w.Src("ex/n/README.md", "");
@@ -255,7 +266,21 @@ TEST(ImportedReport, DISABLED_NothingImported) {
   ExpectRun(w, {"--package-path", "ex/e", "--imported"}, {0, ""});
 }
 
-TEST(ToInstallReport, DISABLED_DirectoriesFilesAndGatheredResources) {
+// An import path ending in ".go" is taken by the listing as a file name
+// relative to the working directory; a missing one ends the run in the
+// loader, before the report has printed anything.
+TEST(ImportedReport, ListingThatEndsTheRun) {
+  Workspace w;
+  w.Src("ex/g/g.go", "package g\n\nimport _ \"dep/x.go\"\n");
+  for (const char* report : {"--imported", "--json"}) {
+    RunResult r = w.Lumbra({"--package-path", "ex/g", report});
+    EXPECT_EQ(r.status, 1) << report;
+    EXPECT_EQ(r.out, "") << report;
+    EXPECT_TRUE(r.err.ends_with(" stat dep/x.go: no such file or directory\n")) << r.err;
+  }
+}
+
+TEST(ToInstallReport, DirectoriesFilesAndGatheredResources) {
   Workspace w;
   w.WorkedExample();
   w.Src("ex/app/x_windows.go", "package app\n");  // excluded by its name
@@ -287,13 +312,13 @@ TEST(ToInstallReport, DISABLED_DirectoriesFilesAndGatheredResources) {
   for (const auto& [args, want] : cases) ExpectRun(w, args, {0, Join(want)});
 }
 
-TEST(ToInstallReport, DISABLED_EmptyProjectPrintsNothing) {
+TEST(ToInstallReport, EmptyProjectPrintsNothing) {
   Workspace w;
   w.Src("ex/e/notes.txt", "");
   ExpectRun(w, {"--package-path", "ex/e", "--to-install"}, {0, ""});
 }
 
-TEST(JsonReport, DISABLED_WorkedExampleAndEmptyProject) {
+TEST(JsonReport, WorkedExampleAndEmptyProject) {
   Workspace w;
   w.WorkedExample();
   w.Src("ex/none/README.md", "");
@@ -313,7 +338,7 @@ TEST(JsonReport, DISABLED_WorkedExampleAndEmptyProject) {
 // A vendored dependency loses its vendor prefix in "dependencies", keeps it
 // in "tests", and is given as written in "main"; with cgo on, "C" is a
 // dependency (it cannot be listed), and a command's doc.go is not recorded.
-TEST(JsonReport, DISABLED_VendorAndCgo) {
+TEST(JsonReport, VendorAndCgo) {
   Workspace w;
   w.Src("ex/v/v.go", "package v\n\nimport _ \"dep/w\"\n");
   w.Src("ex/v/v_test.go", "package v\n\nimport (\n\t_ \"dep/w\"\n\t_ \"strings\"\n)\n");
@@ -334,7 +359,7 @@ TEST(JsonReport, DISABLED_VendorAndCgo) {
             "1");
 }
 
-TEST(JsonReport, DISABLED_EscapesInPaths) {
+TEST(JsonReport, EscapesInPaths) {
   Workspace w;
   w.Src("ex/e/a&b<c>/p.go", "package p\n");
   ExpectRun(w, {"--package-path", "ex/e", "--json"},

@@ -14,9 +14,6 @@
 
 #include "tests/testutil/testutil.h"
 
-// DISABLED_ until the package listing (util::ListPackage and the directory scan)
-// lands: every case needs the walk to store records.
-
 namespace {
 
 const char kGopath[] = "/usr/share/gocode";
@@ -66,7 +63,7 @@ struct Project {
 // with "." or "_"; the walk visits them, so they are ignored explicitly.
 const char kSkippedByGoList[] = "(^|/)(testdata|[._][^/]*)(/|$)";
 
-TEST(OracleToInstall, DISABLED_MatchesGoListOnDebianGoLibraries) {
+TEST(OracleToInstall, MatchesGoListOnDebianGoLibraries) {
   const std::string go = GoBinary();
   const std::string goroot = testutil::SystemGoroot();
   if (go.empty() || goroot.empty()) GTEST_SKIP() << "the Go toolchain is not installed";
