@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "tests/testutil/testutil.h"
@@ -236,15 +238,12 @@ TEST_F(CollectTest, IgnoreRulesDecideWhatIsListed) {
   EXPECT_EQ(res.out, Lines({t_.Sub("gp/src/ex/app/sub/a.md")}));
 }
 
-// The cases below list directories through the package loader; they wait
-// for util::ListPackage to replace its placeholder (helper "loader").
-
 // A fake GOROOT with a runtime package, which every package depends on.
 void WriteRuntime(const testutil::TempDir& t) {
   t.Write("goroot/src/runtime/runtime.go", "package runtime\n");
 }
 
-TEST_F(CollectTest, DISABLED_RecordsAndToleratedListingFailures) {
+TEST_F(CollectTest, RecordsAndToleratedListingFailures) {
   WriteRuntime(t_);
   const std::string r = t_.Sub("gp/src/ex/app");
   const std::pair<const char*, const char*> files[] = {
@@ -271,7 +270,7 @@ TEST_F(CollectTest, DISABLED_RecordsAndToleratedListingFailures) {
                             r + "/util", r + "/util/util.go"}));
 }
 
-TEST_F(CollectTest, DISABLED_OtherListingFailuresEndTheWalk) {
+TEST_F(CollectTest, OtherListingFailuresEndTheWalk) {
   WriteRuntime(t_);
   t_.Write("gp/src/ex/bad/a.go", "package a\n");
   t_.Write("gp/src/ex/bad/b.go", "package b\n");
@@ -279,11 +278,11 @@ TEST_F(CollectTest, DISABLED_OtherListingFailuresEndTheWalk) {
   testutil::RunResult res = Lumbra({"--package-path", "ex/bad", "--to-install"});
   EXPECT_EQ(res.status, 1);
   EXPECT_EQ(res.out, "");
-  EXPECT_EQ(res.err,
-            "found packages a (a.go) and b (b.go) in " + t_.Sub("gp/src/ex/bad") + "\n");
+  EXPECT_EQ(res.err, "package ex/bad: found packages a (a.go) and b (b.go) in " +
+                        t_.Sub("gp/src/ex/bad") + "\n");
 }
 
-TEST_F(CollectTest, DISABLED_FirstChosenReportRuns) {
+TEST_F(CollectTest, FirstChosenReportRuns) {
   WriteRuntime(t_);
   t_.Write("gp/src/ex/app/app.go", "package app\n\nimport \"ex/lib\"\n");
   t_.Write("gp/src/ex/app/cmd/main.go", "package main\n");
@@ -293,7 +292,8 @@ TEST_F(CollectTest, DISABLED_FirstChosenReportRuns) {
     args.insert(args.end(), switches.begin(), switches.end());
     testutil::RunResult res = Lumbra(args);
     EXPECT_EQ(res.status, 0) << res.err;
-    return res.out;
+    // Record dumps show addresses, which differ from run to run.
+    return std::regex_replace(res.out, std::regex("0x[0-9a-f]+"), "0x");
   };
   const std::string json = run({"--json"}), provided = run({"--provided"}),
                     imported = run({"--imported"}), install = run({"--to-install"});
@@ -305,6 +305,36 @@ TEST_F(CollectTest, DISABLED_FirstChosenReportRuns) {
   EXPECT_EQ(run({"--to-install", "--imported"}), imported);
   // Switches that do not apply to the chosen report change nothing.
   EXPECT_EQ(run({"--to-install", "--all-deps", "--skip-self", "--tests", "--show-main"}), install);
+}
+
+TEST_F(CollectTest, EntriesTheLoaderCannotRead) {
+  if (!CanRunUnprivileged()) GTEST_SKIP() << "needs setpriv to drop root";
+  WriteRuntime(t_);
+  const std::string r = t_.Sub("gp/src/ex/app");
+  t_.Write("gp/src/ex/app/app.go", "package app\n");
+  t_.Write("gp/src/ex/app/closed/c.go", "package closed\n");
+  for (const char* d : {"gp", "gp/src", "gp/src/ex", "gp/src/ex/app", "goroot", "goroot/src",
+                        "goroot/src/runtime"}) {
+    ASSERT_EQ(chmod(t_.Sub(d).c_str(), 0755), 0);
+  }
+  ASSERT_EQ(mkfifo((r + "/pipe.md").c_str(), 0644), 0);
+  ASSERT_EQ(chmod((r + "/closed").c_str(), 0), 0);
+  // Listing an unreadable directory fails with an error other than "no Go
+  // files", which ends the walk; a pipe that is not a Go file is gathered
+  // without being opened.
+  testutil::RunResult res = Lumbra({"--package-path", "ex/app", "--to-install"}, true);
+  EXPECT_EQ(res.status, 1);
+  EXPECT_EQ(res.out, "");
+  EXPECT_EQ(res.err, "package ex/app/closed: open " + r + "/closed: permission denied\n");
+  res = Lumbra({"--package-path", "ex/app", "--to-install", "-d", "ex/app/closed", "-e", ".md"},
+               true);
+  EXPECT_EQ(res.status, 0) << res.err;
+  EXPECT_EQ(res.out, Lines({r, r + "/app.go", r + "/pipe.md"}));
+  // A pipe named like a Go file is refused by the loader, not waited on.
+  ASSERT_EQ(mkfifo((r + "/p.go").c_str(), 0644), 0);
+  res = Lumbra({"--package-path", "ex/app", "--to-install", "-d", "ex/app/closed"}, true);
+  EXPECT_EQ(res.status, 1);
+  EXPECT_EQ(res.err, "package ex/app: read " + r + "/p.go: not a regular file\n");
 }
 
 }  // namespace

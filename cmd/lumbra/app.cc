@@ -48,7 +48,7 @@ ErrorPtr RunAction(const Options& o) {
 void StartLoader() {
   Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
   if (!settings.ok()) load::Fatal(settings.error->Message(), 1);
-  // PENDING: load::Init(settings.value) once the loader's Init lands.
+  load::Init(settings.value);
 }
 
 }  // namespace
