@@ -98,8 +98,9 @@ int HexValue(char c) {
 }
 
 // Reads the escape sequence after a backslash at the start of `s` and
-// appends its value. Returns the number of bytes read, 0 when invalid.
-size_t ReadEscape(std::string_view s, std::string* out) {
+// appends its value. Returns the number of bytes read, 0 when invalid. Of the
+// two quotes, only the literal's own (`quote`) may be escaped.
+size_t ReadEscape(std::string_view s, char quote, std::string* out) {
   if (s.empty()) return 0;
   char c = s[0];
   switch (c) {
@@ -111,7 +112,11 @@ size_t ReadEscape(std::string_view s, std::string* out) {
     case 't': out->push_back('\t'); return 1;
     case 'v': out->push_back('\v'); return 1;
     case '\\': out->push_back('\\'); return 1;
-    case '"': out->push_back('"'); return 1;
+    case '"':
+    case '\'':
+      if (c != quote) return 0;
+      out->push_back(c);
+      return 1;
     case 'x': case 'u': case 'U': {
       size_t n = c == 'x' ? 2 : c == 'u' ? 4 : 8;
       if (s.size() < 1 + n) return 0;
@@ -146,15 +151,20 @@ size_t ReadEscape(std::string_view s, std::string* out) {
   }
 }
 
-std::optional<std::string> UnquoteInterpreted(std::string_view body) {
+// The value of the body of a "..." literal, or of a '...' literal, which
+// holds at most one character.
+std::optional<std::string> UnquoteInterpreted(std::string_view body,
+                                              char quote) {
   std::string out;
   out.reserve(body.size());
   size_t i = 0;
+  int chars = 0;
   while (i < body.size()) {
+    if (quote == '\'' && ++chars > 1) return std::nullopt;
     char c = body[i];
-    if (c == '"' || c == '\n') return std::nullopt;
+    if (c == quote || c == '\n') return std::nullopt;
     if (c == '\\') {
-      size_t n = ReadEscape(body.substr(i + 1), &out);
+      size_t n = ReadEscape(body.substr(i + 1), quote, &out);
       if (n == 0) return std::nullopt;
       i += 1 + n;
       continue;
@@ -219,7 +229,7 @@ std::optional<std::string> Unquote(std::string_view literal) {
   char q = literal.front();
   if (literal.back() != q) return std::nullopt;
   std::string_view body = literal.substr(1, literal.size() - 2);
-  if (q == '"') return UnquoteInterpreted(body);
+  if (q == '"' || q == '\'') return UnquoteInterpreted(body, q);
   if (q != '`') return std::nullopt;
   if (body.find('`') != std::string_view::npos) return std::nullopt;
   std::string out;

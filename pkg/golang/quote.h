@@ -16,7 +16,10 @@ namespace golang {
 std::string Quote(std::string_view s);
 
 // The value of a Go string literal, interpreted ("...") or raw (`...`,
-// carriage returns removed); nullopt when the literal is not valid.
+// carriage returns removed); nullopt when the literal is not valid. As Go's
+// own unquoting does, it also takes a rune literal ('x', '\'', '\u00e9') for
+// the text of its one character, and '' for the empty text. Inside "..." and
+// '...' a byte that is not valid UTF-8 reads as U+FFFD unless escaped.
 std::optional<std::string> Unquote(std::string_view literal);
 
 }  // namespace golang
