@@ -51,6 +51,10 @@ StringList Present(std::vector<std::string> v) {
 // "import", still quoted.
 bool FindImportComment(std::string_view data, const golang::File& f, std::string* arg);
 
+// For `import ( "C" )` with "C" as the declaration's only spec: the comment
+// group that documents the declaration (the cgo preamble then), or -1.
+int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::ImportSpec& spec);
+
 // The per-directory scan: state carried from one file to the next.
 class DirScanner {
  public:
@@ -237,9 +241,9 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
     positions[*ipath].push_back(spec.path_pos);
     if (*ipath != "C") continue;
     if (is_test) return Fail("use of cgo in test " + path + " not supported");
-    if (spec.doc >= 0 && spec.doc < static_cast<int>(f.comments.size())) {
-      std::string err =
-          ParseCgoLines(ctx_, path, f.comments[spec.doc].Text(), dir_, &flags_);
+    int doc = spec.doc >= 0 ? spec.doc : SoleSpecDeclDoc(head.data, f, spec);
+    if (doc >= 0 && doc < static_cast<int>(f.comments.size())) {
+      std::string err = ParseCgoLines(ctx_, path, f.comments[doc].Text(), dir_, &flags_);
       if (!err.empty()) return Fail(err);
     }
     is_cgo = true;
@@ -375,6 +379,95 @@ bool FindImportComment(std::string_view data, const golang::File& f, std::string
   if (LeadingWord(TrimSpace(comment), &rest) != "import") return false;
   *arg = std::string(TrimSpace(rest));
   return true;
+}
+
+// --- The preamble of a parenthesised import "C" ---
+
+// Offsets in a file's head, with its comments known, for walking over
+// blanks and comments in either direction.
+class HeadText {
+ public:
+  HeadText(std::string_view data, const golang::File& f) : data_(data) {
+    for (const golang::CommentGroup& g : f.comments) {
+      for (const golang::Comment& c : g.list) {
+        starts_[c.pos.offset] = c.end_offset;
+        ends_[c.end_offset] = c.pos.offset;
+      }
+    }
+  }
+  // The offset before the blanks and comments that end at `off`.
+  size_t Back(size_t off) const {
+    while (off > 0) {
+      if (std::isspace(static_cast<unsigned char>(data_[off - 1]))) {
+        --off;
+      } else if (auto it = ends_.find(static_cast<int>(off)); it != ends_.end() && it->second < static_cast<int>(off)) {
+        off = static_cast<size_t>(it->second);
+      } else {
+        break;
+      }
+    }
+    return off;
+  }
+  // The offset after the blanks, semicolons and comments that begin at `off`.
+  size_t Forward(size_t off) const {
+    while (off < data_.size()) {
+      if (std::isspace(static_cast<unsigned char>(data_[off])) || data_[off] == ';') {
+        ++off;
+      } else if (auto it = starts_.find(static_cast<int>(off)); it != starts_.end() && it->second > static_cast<int>(off)) {
+        off = static_cast<size_t>(it->second);
+      } else {
+        break;
+      }
+    }
+    return off;
+  }
+  bool HasAt(size_t end, std::string_view word) const {
+    return end >= word.size() && data_.substr(end - word.size(), word.size()) == word;
+  }
+  int Line(size_t off) const {
+    return 1 + static_cast<int>(std::count(data_.begin(), data_.begin() + std::min(off, data_.size()), '\n'));
+  }
+
+ private:
+  std::string_view data_;
+  std::unordered_map<int, int> starts_, ends_;  // comment start <-> end
+};
+
+int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::ImportSpec& spec) {
+  if (f.comments.empty()) return -1;
+  HeadText text(data, f);
+  size_t at = static_cast<size_t>(spec.path_pos.offset);
+  if (at + spec.path.size() > data.size()) return -1;
+  size_t after = text.Forward(at + spec.path.size());
+  if (after >= data.size() || data[after] != ')') return -1;
+  size_t before = text.Back(at);
+  if (!spec.name.empty()) {
+    if (!text.HasAt(before, spec.name)) return -1;
+    before = text.Back(before - spec.name.size());
+  }
+  if (before == 0 || data[before - 1] != '(') return -1;
+  size_t kw_end = text.Back(before - 1);
+  if (!text.HasAt(kw_end, "import")) return -1;
+  size_t kw = kw_end - 6;
+  // The lead comment of the keyword: the last group before it, ending on the
+  // line above it, and not begun on the line of the token before it.
+  int found = -1;
+  for (int i = 0; i < static_cast<int>(f.comments.size()); ++i) {
+    const golang::CommentGroup& g = f.comments[i];
+    if (g.list.empty() || g.list.back().end_offset > static_cast<int>(kw)) break;
+    found = i;
+  }
+  if (found < 0) return -1;
+  const golang::CommentGroup& g = f.comments[found];
+  size_t g_end = static_cast<size_t>(g.list.back().end_offset);
+  for (size_t i = g_end; i < kw; ++i) {
+    if (!std::isspace(static_cast<unsigned char>(data[i]))) return -1;
+  }
+  if (text.Line(g_end - 1) + 1 != text.Line(kw)) return -1;
+  size_t g_start = static_cast<size_t>(g.list.front().pos.offset);
+  size_t prev = text.Back(g_start);
+  if (prev > 0 && text.Line(prev - 1) == text.Line(g_start)) return -1;
+  return found;
 }
 
 // --- Case folding for the collision check ---

@@ -140,6 +140,34 @@ TEST(ScanTest, ClassifiesFilesWithoutCgo) {
   EXPECT_EQ(Show(p.CgoCFLAGS), Show(List{"-I" + d.dir() + "/inc", "-DX"}));
 }
 
+TEST(ScanTest, CgoPreambleIsTheCommentBeforeImportC) {
+  struct Case {
+    std::string src;
+    std::string cflags;
+  };
+  const Case cases[] = {
+      {"package p\n\n// #cgo CFLAGS: -DA\nimport \"C\"\n", "{ \"-DA\" }"},
+      {"package p\n\n/*\n#cgo CFLAGS: -DA -DB\n#include <x.h>\n*/\nimport \"C\"\n",
+       "{ \"-DA\", \"-DB\" }"},
+      {"package p\n\n// #cgo CFLAGS: -DA\nimport (\n\t\"C\"\n)\n", "{ \"-DA\" }"},
+      {"package p\n\nimport (\n\t// #cgo CFLAGS: -DA\n\t\"C\"\n)\n", "{ \"-DA\" }"},
+      {"package p\n\n// #cgo CFLAGS: -DA\nimport (\n\t\"C\"\n\t\"os\"\n)\n", "absent"},
+      {"package p\n\n// #cgo CFLAGS: -DA\n\nimport \"C\"\n", "absent"},
+      {"package p // #cgo CFLAGS: -DA\nimport (\n\"C\"\n)\n", "absent"},
+      {"package p\n\n/* #cgo CFLAGS: -DA */ import (\n\"C\"\n)\n", "absent"},
+      {"package p\n\n// #cgo CFLAGS: -DA\nimport ( /* x */ _ \"C\" ; )\n", "{ \"-DA\" }"},
+      {"package p\n\n// #cgo linux CFLAGS: -DA\n// #cgo windows CFLAGS: -DW\nimport \"C\"\n",
+       "{ \"-DA\" }"},
+  };
+  for (const Case& c : cases) {
+    PackageDir d(Files{{"a.go", c.src}});
+    DirScan r = Scan(d);
+    EXPECT_EQ(ErrorOf(r), "") << c.src;
+    EXPECT_EQ(Show(r.pkg.CgoFiles), Show(List{"a.go"})) << c.src;
+    EXPECT_EQ(Show(r.pkg.CgoCFLAGS), c.cflags) << c.src;
+  }
+}
+
 TEST(ScanTest, ListsAbsentOrPresent) {
   PackageDir only_tests(Files{{"a_test.go", "package p\n"}});
   DirScan r = Scan(only_tests);
