@@ -85,10 +85,8 @@ bool HasLowerPrefix(std::string_view s, std::string_view prefix) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c == p) {
       i++;
-    } else if (p == 'i' && s.substr(i, 2) == "\xC4\xB0") {  // U+0130 lowers to i
-      i += 2;
-    } else if (p == 'k' && s.substr(i, 3) == "\xE2\x84\xAA") {  // Kelvin sign
-      i += 3;
+    } else if (p == 'i' && s.substr(i, 2) == "\xC4\xB0") {
+      i += 2;  // U+0130, the one non-ASCII letter that lowers to ASCII here
     } else {
       return false;
     }
