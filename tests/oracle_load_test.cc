@@ -1,0 +1,249 @@
+// The loader against the Go toolchain: every package of GOROOT (standard
+// library and commands) and
+// every package of Debian's Go libraries (/usr/share/gocode), listed by
+// import path one after another in one run (as the walk does), must have the
+// directory, tree, install target, resolved imports, dependencies and error
+// state that `go list` reports. Where the toolchain at hand follows newer
+// rules than the loader we build, the difference is named, counted and
+// checked to be exactly that difference.
+#include <unistd.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/pkg.h"
+#include "pkg/util/internal/load/settings.h"
+#include "tests/testutil/testutil.h"
+
+namespace {
+
+const char kGopath[] = "/usr/share/gocode";
+
+using Strings = std::vector<std::string>;
+using Set = std::set<std::string>;
+
+std::string GoBinary() {
+  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
+    if (access(go, X_OK) == 0) return go;
+  }
+  return "";
+}
+
+// What go list says of one package.
+struct GoRecord {
+  std::string ImportPath, Dir, Root, Target;
+  bool Goroot = false, Standard = false, Incomplete = false, Error = false, DepsErrors = false;
+  Strings Imports, Deps;
+};
+
+Strings Split(const std::string& s, char sep) {
+  Strings out;
+  if (s.empty()) return out;
+  std::string cur;
+  std::istringstream in(s);
+  while (std::getline(in, cur, sep)) out.push_back(cur);
+  return out;
+}
+
+const char kTemplate[] =
+    "{{.ImportPath}}\t{{.Dir}}\t{{.Root}}\t{{.Goroot}}\t{{.Standard}}\t{{.Target}}\t"
+    "{{join .Imports \" \"}}\t{{join .Deps \" \"}}\t{{.Incomplete}}\t{{if .Error}}E{{end}}\t"
+    "{{if .DepsErrors}}D{{end}}\t.";
+
+std::map<std::string, GoRecord> GoList(const std::string& go, const std::string& goroot,
+                                       const std::string& home, bool cgo) {
+  testutil::RunOptions opts;
+  opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},       {"GOROOT", goroot},
+              {"HOME", home},         {"GOCACHE", home + "/c"},  {"CGO_ENABLED", cgo ? "1" : "0"},
+              {"GOFLAGS", ""},        {"PATH", "/usr/bin:/bin"}};
+  testutil::RunResult r = testutil::Run({go, "list", "-e", "-f", kTemplate, "all"}, opts);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::map<std::string, GoRecord> out;
+  for (const std::string& line : Split(r.out, '\n')) {
+    Strings f = Split(line, '\t');
+    if (f.size() != 12) {
+      ADD_FAILURE() << "unexpected go list line: " << line;
+      continue;
+    }
+    GoRecord g;
+    g.ImportPath = f[0];
+    g.Dir = f[1];
+    g.Root = f[2];
+    g.Goroot = f[3] == "true";
+    g.Standard = f[4] == "true";
+    g.Target = f[5];
+    g.Imports = Split(f[6], ' ');
+    g.Deps = Split(f[7], ' ');
+    g.Incomplete = f[8] == "true";
+    g.Error = f[9] == "E";
+    g.DepsErrors = f[10] == "D";
+    out[g.ImportPath] = std::move(g);
+  }
+  return out;
+}
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+  return s.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string Join(const Set& s) {
+  std::string out;
+  for (const std::string& x : s) out += (out.empty() ? "" : " ") + x;
+  return out;
+}
+
+// Run with cgo enabled and disabled: the file sets, and so the imports,
+// differ.
+class OracleLoadTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    go_ = GoBinary();
+    goroot_ = testutil::SystemGoroot();
+    if (go_.empty() || goroot_.empty()) GTEST_SKIP() << "the Go toolchain is not installed";
+    if (access((std::string(kGopath) + "/src").c_str(), R_OK) != 0) {
+      GTEST_SKIP() << kGopath << " holds no Go libraries";
+    }
+    std::map<std::string, std::string> env = {
+        {"GOROOT", goroot_},
+        {"GOPATH", kGopath},
+        {"CGO_ENABLED", GetParam() ? "1" : "0"},
+        {"HOME", tmp_.path()}};
+    load::SettingsSource source;
+    source.getenv = [env](const std::string& name, std::string* value) {
+      auto it = env.find(name);
+      if (it == env.end()) return false;
+      *value = it->second;
+      return true;
+    };
+    source.getcwd = [this]() { return lumbra::Result<std::string>{tmp_.path(), nullptr}; };
+    auto settings = load::ReadSettings(source);
+    ASSERT_TRUE(settings.ok()) << settings.error->Message();
+    load::Init(settings.value);
+  }
+  void TearDown() override { load::ResetForTesting(); }
+
+  testutil::TempDir tmp_;
+  std::string go_, goroot_;
+};
+
+// Counts of agreement per field, and of each named difference.
+struct Tally {
+  std::map<std::string, int> equal, differ, explained;
+  std::vector<std::string> residual;
+
+  void Field(const std::string& field, bool same, const std::string& pkg, const std::string& detail) {
+    if (same) {
+      ++equal[field];
+      return;
+    }
+    ++differ[field];
+    residual.push_back(pkg + ": " + field + ": " + detail);
+  }
+};
+
+// GOROOT commands that go 1.19 installs among the tools but that the loader
+// we build (with its list of seventeen) installs in GOROOT's "bin".
+const Set kNewerTools = {"cmd/buildid", "cmd/test2json"};
+
+TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
+  std::map<std::string, GoRecord> want = GoList(go_, goroot_, tmp_.path(), GetParam());
+  ASSERT_FALSE(want.empty());
+  Strings paths;
+  for (const auto& [path, g] : want) {
+    bool std_pkg = g.Standard;
+    bool lib = StartsWith(g.Dir, std::string(kGopath) + "/src/");
+    if (std_pkg || lib) paths.push_back(path);
+  }
+  // The walk's order: sorted by path, each listed on its own.
+  std::sort(paths.begin(), paths.end());
+
+  // The rules of the loader we build add implicit dependencies that go 1.19
+  // no longer adds: "runtime" for every package outside runtime's own
+  // closure (go 1.19: commands only), "runtime/internal/sys" for runtime's
+  // internal packages. A package's extra dependencies must be exactly such
+  // implicit roots and what they depend on.
+  auto closure_of = [&](const std::string& root) {
+    Set s = {root};
+    auto it = want.find(root);
+    if (it != want.end()) s.insert(it->second.Deps.begin(), it->second.Deps.end());
+    return s;
+  };
+  const Set runtime_closure = closure_of("runtime");
+  const Set sys_closure = closure_of("runtime/internal/sys");
+  Set implicit = runtime_closure;
+  implicit.insert(sys_closure.begin(), sys_closure.end());
+
+  Tally t;
+  int compared = 0;
+  for (const std::string& path : paths) {
+    const GoRecord& g = want[path];
+    std::vector<load::PackagePublic*> got = load::PackagesAndErrors({path});
+    ASSERT_EQ(got.size(), 1u) << path;
+    const auto* p = static_cast<const load::Package*>(got[0]);
+    ++compared;
+    t.Field("ImportPath", p->ImportPath == g.ImportPath, path, p->ImportPath);
+    t.Field("Dir", p->Dir == g.Dir, path, p->Dir + " vs " + g.Dir);
+    t.Field("Root", p->Root == g.Root, path, p->Root + " vs " + g.Root);
+    t.Field("Goroot", p->Goroot == g.Goroot, path, "");
+    t.Field("Standard", p->Standard == g.Standard, path, "");
+    if (kNewerTools.count(path) && p->Target == goroot_ + "/bin/" + path.substr(4) &&
+        g.Target == goroot_ + "/pkg/tool/linux_amd64/" + path.substr(4)) {
+      ++t.explained["Target: tool installed in bin (not among the seventeen tools)"];
+    } else {
+      t.Field("Target", p->Target == g.Target, path, p->Target + " vs " + g.Target);
+    }
+    t.Field("Imports", p->Imports.value_or(Strings{}) == g.Imports, path, "");
+    t.Field("Incomplete", p->Incomplete == g.Incomplete, path,
+            p->Incomplete ? "incomplete here" : "incomplete there");
+    t.Field("Error", (p->Error != nullptr) == g.Error, path,
+            p->Error ? p->Error->Message() : "error there");
+    t.Field("DepsErrors", p->DepsErrors.has_value() == g.DepsErrors, path,
+            p->DepsErrors ? p->DepsErrors->front()->Message() : "errors there");
+
+    const Strings deps = p->Deps.value_or(Strings{});
+    Set ours(deps.begin(), deps.end());
+    Set theirs(g.Deps.begin(), g.Deps.end());
+    if (ours == theirs) {
+      ++t.equal["Deps"];
+      continue;
+    }
+    Set missing, extra;
+    std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
+                        std::inserter(missing, missing.end()));
+    std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
+                        std::inserter(extra, extra.end()));
+    bool only_implicit = missing.empty() &&
+                         std::includes(implicit.begin(), implicit.end(), extra.begin(), extra.end());
+    // The implicit root itself must be among the extras' sources.
+    bool rooted = extra.count("runtime") || extra.count("runtime/internal/sys") ||
+                  ours.count("runtime") || ours.count("runtime/internal/sys");
+    if (only_implicit && rooted) {
+      ++t.explained["Deps: implicit runtime dependencies"];
+    } else {
+      t.Field("Deps", false, path, "missing {" + Join(missing) + "} extra {" + Join(extra) + "}");
+    }
+  }
+
+  std::cout << "cgo " << (GetParam() ? "enabled" : "disabled") << ": compared " << compared << " packages (" << paths.size() << " listed)\n";
+  for (const char* f : {"ImportPath", "Dir", "Root", "Goroot", "Standard", "Target", "Imports",
+                        "Deps", "Incomplete", "Error", "DepsErrors"}) {
+    std::cout << "  " << f << ": " << t.equal[f] << " equal, " << t.differ[f] << " differ\n";
+  }
+  for (const auto& [why, n] : t.explained) std::cout << "  explained: " << why << ": " << n << "\n";
+  for (const std::string& r : t.residual) ADD_FAILURE() << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cgo, OracleLoadTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Enabled" : "Disabled";
+                         });
+
+}  // namespace
