@@ -1,5 +1,6 @@
 // The four reports, run through the built binary on small workspaces: a fake
 // GOROOT with a few tiny standard packages and a GOPATH project per test.
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,6 +256,28 @@ TEST(ImportedReport, VendorCgoAndMissingPackages) {
   EXPECT_EQ(ImportedShape(r.out),
             (std::vector<std::string>{"C/x", "dep/w", "dep/x +", "missing/pkg"}))
       << r.out;
+}
+
+// A dependency whose own imports are missing lists fine; its dump refers to
+// the two error records by their distinct addresses.
+TEST(ImportedReport, DumpShowsDependencyErrorsByAddress) {
+  Workspace w;
+  w.Src("ex/d/d.go", "package d\n\nimport _ \"dep/bad\"\n");
+  w.Src("dep/bad/bad.go", "package bad\n\nimport (\n\t_ \"missing/one\"\n\t_ \"missing/two\"\n)\n");
+  RunResult r = w.Lumbra({"--package-path", "ex/d", "--imported"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  EXPECT_EQ(lines[0], "dep/bad");
+  const std::string ref = R"(\(\*load\.PackageError\)\((0x[0-9a-f]+)\))";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(lines[1], m,
+                                std::regex(", Incomplete:true, Error:\\(\\*load\\.PackageError\\)\\(nil\\), "
+                                           "DepsErrors:\\[\\]\\*load\\.PackageError\\{" +
+                                           ref + ", " + ref + "\\}, ")))
+      << lines[1];
+  EXPECT_NE(m[1].str(), m[2].str());
+  EXPECT_NE(m[1].str(), "0x0");
 }
 
 TEST(ImportedReport, NothingImported) {
