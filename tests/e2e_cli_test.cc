@@ -3,6 +3,9 @@
 // command, validation and the ignore-regex check, on a small workspace.
 #include <unistd.h>
 
+#include <map>
+#include <regex>
+
 #include <gtest/gtest.h>
 
 #include "tests/testutil/testutil.h"
@@ -56,10 +59,12 @@ class CliTest : public ::testing::Test {
     t_.Mkdir("gopath/src");
   }
 
-  testutil::RunResult Lumbra(std::vector<std::string> args, const std::string& argv0 = "") {
+  testutil::RunResult Lumbra(std::vector<std::string> args, const std::string& argv0 = "",
+                             const std::map<std::string, std::string>& env = {}) {
     args.insert(args.begin(), argv0.empty() ? testutil::LumbraBinary() : argv0);
     testutil::RunOptions o;
     o.env = {{"GOROOT", t_.Sub("goroot")}, {"GOPATH", t_.Sub("gopath")}, {"HOME", t_.path()}};
+    for (const auto& [k, v] : env) o.env[k] = v;
     o.cwd = t_.path();
     return testutil::Run(args, o);
   }
@@ -176,6 +181,21 @@ TEST_F(CliTest, InvocationNameInTheUsageLine) {
   const std::string from = "   lumbra [global options]";
   help.replace(help.find(from), from.size(), "   other-name [global options]");
   Check({{}, 0, help, ""}, Lumbra({"--help"}, t_.Sub("other-name")));
+}
+
+TEST_F(CliTest, LoaderSettingsAreReadFirst) {
+  // An invalid GOARM ends the run before the command line is looked at.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"--bogus"}, {"--package-path", "p", "--json"}}) {
+    testutil::RunResult r = Lumbra(args, "", {{"GOARM", "8"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::regex_match(
+        r.err, std::regex("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                          "Invalid GOARM value\\. Must be 5, 6, or 7\\.\n")))
+        << r.err;
+  }
+  Check({{}, 0, kVersion, ""}, Lumbra({"-v"}, "", {{"GOARM", "7"}}));
 }
 
 }  // namespace
