@@ -65,7 +65,8 @@ class DirScanner {
 
  private:
   // Scans one directory entry; false when it ended the scan with an error.
-  bool ScanFile(const std::string& name);
+  // `regular`: the listing says the entry is a regular file (no need to ask).
+  bool ScanFile(const std::string& name, bool regular);
   bool ScanGoFile(const std::string& name, const std::string& path, const Header& head);
   bool Fail(std::string message) {
     out_.error = lumbra::MakeError(std::move(message));
@@ -90,7 +91,7 @@ DirScan DirScanner::Run() {
   bool ok = true;
   if (opt_.named_files) {
     for (const std::string& name : opt_.files) {
-      if (!(ok = ScanFile(name))) break;
+      if (!(ok = ScanFile(name, false))) break;
     }
   } else {
     const DirListing& listing = FsCache::Get().ReadDir(dir_);
@@ -100,7 +101,7 @@ DirScan DirScanner::Run() {
     }
     for (const DirEntry& e : listing.entries) {
       if (e.is_dir) continue;
-      if (!(ok = ScanFile(e.name))) break;
+      if (!(ok = ScanFile(e.name, e.is_regular))) break;
     }
   }
   Finish();
@@ -122,7 +123,7 @@ DirScan DirScanner::Run() {
   return std::move(out_);
 }
 
-bool DirScanner::ScanFile(const std::string& name) {
+bool DirScanner::ScanFile(const std::string& name, bool regular) {
   const Kind kind = KindOf(name);
   const bool is_go = kind == Kind::kGo;
   if (name.empty() || name[0] == '_' || name[0] == '.') {
@@ -139,9 +140,20 @@ bool DirScanner::ScanFile(const std::string& name) {
     return true;
   }
 
-  // Open without blocking (a FIFO would wait for a writer) and read only
-  // regular files; a directory reached through a link fails at the read.
+  // Only regular files are read. A FIFO or device is not even opened (a
+  // FIFO would wait for a writer, a device could have no end); a socket
+  // fails as opening it would. A directory reached through a link fails at
+  // the read, as it does for Go.
   const std::string path = lumbra::JoinPath({dir_, name});
+  if (!regular) {
+    const FileStatus& fs = FsCache::Get().Stat(path);
+    if (!fs.ok()) return Fail("open " + path + ": " + GoErrnoText(fs.err));
+    if (S_ISSOCK(fs.st.st_mode)) return Fail("open " + path + ": " + GoErrnoText(ENXIO));
+    if (!S_ISREG(fs.st.st_mode) && !S_ISDIR(fs.st.st_mode)) {
+      return Fail("read " + path + ": not a regular file");
+    }
+  }
+  // Without blocking, in case the file was replaced since it was listed.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Fail("open " + path + ": " + GoErrnoText(errno));
   struct stat st;

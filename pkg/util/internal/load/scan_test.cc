@@ -348,11 +348,15 @@ TEST(ScanTest, FilesThatCannotBeRead) {
   EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), todir, {})),
             "read " + todir + "/x.go: read " + todir + "/x.go: is a directory");
 
-  // Neither a FIFO nor a socket may block the scan.
+  // Neither a FIFO nor a device nor a socket may block the scan.
   std::string fifo = fresh("fifo");
   ASSERT_EQ(::mkfifo((fifo + "/x.go").c_str(), 0644), 0);
   EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fifo, {})),
             "read " + fifo + "/x.go: not a regular file");
+
+  std::string dev = fresh("dev");
+  ASSERT_EQ(::symlink("/dev/zero", (dev + "/z.h").c_str()), 0);
+  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), dev, {})), "read " + dev + "/z.h: not a regular file");
 
   std::string sock = fresh("sock");
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -403,6 +407,10 @@ TEST(ScanTest, NamedFilesDisregardConstraints) {
   opt.files = {"_d.go"};
   r = Scan(d, TestSettings(), opt);
   EXPECT_EQ(ErrorOf(r), "no Go files in " + d.dir());
+
+  ASSERT_EQ(::mkfifo(d.Sub("f.go").c_str(), 0644), 0);
+  opt.files = {"f.go"};
+  EXPECT_EQ(ErrorOf(Scan(d, TestSettings(), opt)), "read " + d.Sub("f.go") + ": not a regular file");
 }
 
 TEST(ScanTest, ReleaseLevelDecidesGoBuildLines) {
