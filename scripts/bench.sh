@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Times lumbra against `go list` on the same workload and prints wall time,
+# CPU time and peak memory of each run.
+#
+#   scripts/bench.sh [generated [N] | gocode PROJECT]
+#
+# generated (the default): a workspace of N packages (default 2000) in one
+#   project, written to a temporary GOPATH: packages in groups of 50, each
+#   importing two or three packages of earlier groups, a few standard
+#   packages and, for one package in five, a package of the project's vendor
+#   tree; every package has an in-package test.
+# gocode PROJECT: a project of Debian's Go libraries under /usr/share/gocode,
+#   e.g. github.com/spf13/cobra.
+#
+# Environment: LUMBRA (the binary; default build/lumbra), GOROOT (default
+# `go env GOROOT`), RUNS (repetitions of each measurement, default 3; the
+# fastest is shown). Build first with scripts/build.sh.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+lumbra=${LUMBRA:-$root/build/lumbra}
+runs=${RUNS:-3}
+mode=${1:-generated}
+
+if [ ! -x "$lumbra" ]; then
+  echo "bench.sh: no lumbra binary at $lumbra (run scripts/build.sh)" >&2
+  exit 1
+fi
+if ! command -v go >/dev/null 2>&1; then
+  echo "bench.sh: the go command is needed for the comparison" >&2
+  exit 1
+fi
+export GOROOT=${GOROOT:-$(go env GOROOT)}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# generate DIR N: writes N packages of the project bench.example/proj into
+# the GOPATH tree DIR.
+generate() {
+  local gopath=$1 n=$2 proj=bench.example/proj
+  local src=$gopath/src/$proj
+  local std=(fmt strings sort os io bytes errors strconv sync time net/http encoding/json)
+  mkdir -p "$src/vendor"
+  for v in 0 1 2 3 4; do
+    mkdir -p "$src/vendor/vend.example/lib$v"
+    printf 'package lib%d\n\nimport "strings"\n\nvar X = strings.ToUpper("v")\n' "$v" \
+      >"$src/vendor/vend.example/lib$v/lib.go"
+  done
+  local i g dir imports j k
+  for ((i = 0; i < n; i++)); do
+    g=$((i / 50))
+    dir=$src/g$g/p$i
+    mkdir -p "$dir"
+    imports="\t\"${std[i % ${#std[@]}]}\"\n\t\"${std[(i * 7 + 3) % ${#std[@]}]}\"\n"
+    if ((g > 0)); then
+      for k in 1 2 3; do
+        ((k == 3 && i % 2 == 0)) && continue
+        j=$(((i * 31 + k * 17) % (g * 50)))
+        imports+="\t\"$proj/g$((j / 50))/p$j\"\n"
+      done
+    fi
+    ((i % 5 == 0)) && imports+="\t\"vend.example/lib$((i % 5))\"\n"
+    printf "// Package p%d is generated.\npackage p%d\n\nimport (\n$imports)\n" "$i" "$i" >"$dir/p.go"
+    printf 'package p%d\n\nimport "testing"\n\nfunc TestX(t *testing.T) {}\n' "$i" >"$dir/p_test.go"
+  done
+}
+
+case $mode in
+  generated)
+    n=${2:-2000}
+    gopath=$work/gopath
+    echo "generating $n packages..." >&2
+    generate "$gopath" "$n"
+    project=bench.example/proj
+    ;;
+  gocode)
+    gopath=/usr/share/gocode
+    project=${2:?"usage: bench.sh gocode PROJECT"}
+    ;;
+  *)
+    echo "usage: bench.sh [generated [N] | gocode PROJECT]" >&2
+    exit 2
+    ;;
+esac
+export GOPATH=$gopath GO111MODULE=off GOFLAGS= GOCACHE=$work/gocache
+
+# measure LABEL CMD...: runs CMD $runs times and prints the fastest run.
+measure() {
+  local label=$1 best="" line wall
+  shift
+  for ((r = 0; r < runs; r++)); do
+    if [ -x /usr/bin/time ]; then
+      /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >"$work/out" 2>"$work/err" || true
+      read -r wall user sys rss <"$work/time"
+      line=$(printf '%-44s %7.2fs wall %7.2fs cpu %8d KB peak RSS' "$label" "$wall" \
+        "$(echo "$user + $sys" | bc)" "$rss")
+    else
+      local start end
+      start=$(date +%s.%N)
+      "$@" >"$work/out" 2>"$work/err" || true
+      end=$(date +%s.%N)
+      wall=$(echo "$end - $start" | bc)
+      line=$(printf '%-44s %7.2fs wall' "$label" "$wall")
+    fi
+    if [ -z "$best" ] || (($(echo "$wall < $best" | bc))); then
+      best=$wall
+      best_line=$line
+    fi
+  done
+  echo "$best_line  ($(wc -l <"$work/out") lines out)"
+  if [ -s "$work/err" ]; then
+    echo "    stderr: $(head -c 300 "$work/err")"
+  fi
+}
+
+echo "workload: $project in $GOPATH (GOROOT $GOROOT)"
+measure "lumbra --to-install" "$lumbra" --package-path "$project" --to-install
+measure "lumbra --imported" "$lumbra" --package-path "$project" --imported
+measure "lumbra --imported --all-deps" "$lumbra" --package-path "$project" --imported --all-deps
+measure "go list -e -json $project/..." go list -e -json "$project/..."
