@@ -37,6 +37,9 @@ Result<bool> ParseSwitchValue(std::string_view v) {
 }
 
 FlagSet::FlagSet(const std::vector<FlagSpec>& specs, QuoteFunc quote) : quote_(std::move(quote)) {
+  if (!quote_) {
+    quote_ = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
+  }
   for (const FlagSpec& spec : specs) {
     Flag f;
     f.names = SplitFlagNames(spec.names);

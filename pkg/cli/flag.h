@@ -52,6 +52,8 @@ Result<bool> ParseSwitchValue(std::string_view value);
 // A set of flags and the parse of one argument list.
 class FlagSet {
  public:
+  // `quote` renders values in messages; without one they are put between
+  // double quotes unchanged.
   FlagSet(const std::vector<FlagSpec>& specs, QuoteFunc quote);
 
   // Parses `args` (the arguments after the invocation name) from left to

@@ -102,6 +102,13 @@ TEST(FlagSet, RecordsWhichNamesSetAFlag) {
   EXPECT_EQ(failed.Find("dir")->used, (std::vector<bool>{true, false}));
 }
 
+TEST(FlagSet, WorksWithoutAQuoteFunction) {
+  FlagSet fs(kSpecs, nullptr);
+  ErrorPtr err = fs.Parse({"--json=x"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Message(), "invalid boolean value \"x\" for -json: parse error");
+}
+
 TEST(FlagSet, ArgumentsAreBytesNotText) {
   // Not UTF-8, very long, embedded "=" and spaces: all kept as given.
   std::string odd = "\xff\xfe=\x80 x";
