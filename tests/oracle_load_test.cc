@@ -1,7 +1,7 @@
 // The loader against the Go toolchain: every package of GOROOT (standard
-// library and commands) and
-// every package of Debian's Go libraries (/usr/share/gocode), listed by
-// import path one after another in one run (as the walk does), must have the
+// library and commands) and every package of Debian's Go libraries
+// (/usr/share/gocode), listed by import path one after another in one run
+// (as the walk does), must have the
 // directory, tree, install target, resolved imports, dependencies and error
 // state that `go list` reports. Where the toolchain at hand follows newer
 // rules than the loader we build, the difference is named, counted and
@@ -201,6 +201,11 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
       t.Field("Target", p->Target == g.Target, path, p->Target + " vs " + g.Target);
     }
     t.Field("Imports", p->Imports.value_or(Strings{}) == g.Imports, path, "");
+    // The implicit dependencies make no import cycle in the standard library.
+    if (p->Standard) {
+      EXPECT_FALSE(p->Error && p->Error->IsImportCycle) << path;
+      EXPECT_FALSE(p->Incomplete) << path;
+    }
     t.Field("Incomplete", p->Incomplete == g.Incomplete, path,
             p->Incomplete ? "incomplete here" : "incomplete there");
     t.Field("Error", (p->Error != nullptr) == g.Error, path,

@@ -212,6 +212,26 @@ TEST_F(LoadTest, ErrorsOfImportsStayWithTheImporter) {
   EXPECT_EQ(e.Message().rfind("gopath/src/ex/user/user.go:3:8: cannot find package", 0), 0u);
 }
 
+TEST_F(LoadTest, CachedErrorsTakeTheShorterOrSmallerChain) {
+  Write("gopath/src/ex/t/t.go", GoFile("t", {"ex/t/a", "ex/t/z"}));
+  Write("gopath/src/ex/t/a/a.go", GoFile("a", {"ex/t/a/q"}));
+  Write("gopath/src/ex/t/a/q/q.go", GoFile("q", {"gone"}));
+  Write("gopath/src/ex/t/z/z.go", GoFile("z", {"gone"}));
+  Write("gopath/src/ex/u/a/a.go", GoFile("a", {"gone"}));
+  Write("gopath/src/ex/u/z/z.go", GoFile("z", {"gone"}));
+  Package* z = List("ex/u/z");
+  const PackageErrorPtr e = z->DepsErrors->front();
+  EXPECT_EQ(e->ImportStack, (Strings{"ex/u/z", "gone"}));
+  // As long and smaller element by element: replaced.
+  List("ex/u/a");
+  EXPECT_EQ(e->ImportStack, (Strings{"ex/u/a", "gone"}));
+  // Longer, or as long and larger: kept.
+  List("ex/t");
+  EXPECT_EQ(e->ImportStack, (Strings{"ex/u/a", "gone"}));
+  // The position stays that of the first import.
+  EXPECT_EQ(e->Pos, "gopath/src/ex/u/z/z.go:3:8");
+}
+
 TEST_F(LoadTest, ImportCycles) {
   Write("gopath/src/ex/cyca/a.go", GoFile("cyca", {"ex/cycb"}));
   Write("gopath/src/ex/cycb/b.go", GoFile("cycb", {"ex/cyca"}));

@@ -249,7 +249,7 @@ Package* Loader::Begin(const ImportCall& call) {
   std::string lookup = call.path;
   if (local) {
     import_path = DirToImportPath(lumbra::JoinPath({call.src_dir, call.path}));
-  } else if (call.use_vendor && call.parent != nullptr) {
+  } else if (call.use_vendor && call.parent != nullptr && !call.path.empty()) {
     lookup = import_path = VendoredImportPath(ParentOf(*call.parent), call.path);
   }
   auto cached = cache_.find(import_path);
@@ -263,7 +263,7 @@ Package* Loader::Begin(const ImportCall& call) {
   p->Standard = p->Goroot && !p->ImportPath.empty() && IsStandardImportPath(p->ImportPath);
   if (!p->Error) {
     ScanOptions options;
-    options.import_path = lookup;
+    options.import_path = local ? "" : lookup;
     options.check_import_comment = !local && !HasVendorElement(lookup);
     Scan(p, options);
   }
@@ -306,6 +306,7 @@ bool Loader::StartImports(const ImportCall& call, Package* p) {
 // standard package `dep` imports, directly or indirectly (as written,
 // vendor-resolved). Kept per `dep` for the run.
 bool Loader::DependsOn(const std::string& dep, const std::string& path) {
+  if (settings_.goroot.empty()) return false;
   auto [it, inserted] = closures_.try_emplace(dep);
   if (inserted) {
     std::unordered_set<std::string>& seen = it->second;
