@@ -1,12 +1,14 @@
 // The reports against the Go toolchain, on real projects among Debian's Go
 // library packages: --to-install lists exactly the directories and files that
 // `go list` names for the same packages (Dir, and Dir joined with each file
-// of the source, object and test file lists); --provided and --imported list
-// the packages and dependencies that `go list`'s records give.
+// of the source, object and test file lists); --provided, --imported and
+// --json give the packages and imports that `go list`'s records give (and, for
+// the source files of commands, Go's own parser).
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -230,6 +232,155 @@ TEST_F(ReportOracle, Imported) {
         EXPECT_EQ(with_info.count(dep), listable.count(dep)) << what << ": info line of " << dep;
       }
     }
+  }
+}
+
+// Prints, for each Go file named, a line with the file and the import paths
+// of its import specs as written (the literal without its delimiters).
+const char kImportsProgram[] = R"go(package main
+
+import (
+	"fmt"
+	"go/parser"
+	"go/token"
+	"os"
+	"strings"
+)
+
+func main() {
+	for _, path := range os.Args[1:] {
+		f, err := parser.ParseFile(token.NewFileSet(), path, nil, parser.ImportsOnly)
+		if err != nil {
+			fmt.Fprintln(os.Stderr, err)
+			os.Exit(1)
+		}
+		parts := []string{path}
+		for _, s := range f.Imports {
+			v := s.Path.Value
+			parts = append(parts, v[1:len(v)-1])
+		}
+		fmt.Println(strings.Join(parts, "\t"))
+	}
+}
+)go";
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+  std::vector<std::string> parts;
+  std::string part;
+  std::istringstream in(line);
+  while (std::getline(in, part, sep)) parts.push_back(part);
+  return parts;
+}
+
+using ListMap = std::map<std::string, std::vector<std::string>>;
+
+// The artifact's text, for paths that need no escaping.
+std::string ArtifactText(const std::vector<std::string>& packages, const ListMap& deps,
+                         const ListMap& tests, const ListMap& mains) {
+  auto strings = [](const std::vector<std::string>& v) {
+    std::string t = "[";
+    for (size_t i = 0; i < v.size(); ++i) t += (i ? ",\"" : "\"") + v[i] + "\"";
+    return t + "]";
+  };
+  auto object = [&](const ListMap& m) {
+    std::string t = "{";
+    for (const auto& [k, v] : m) t += (t.size() > 1 ? ",\"" : "\"") + k + "\":" + strings(v);
+    return t + "}";
+  };
+  return "{\"packages\":" + (packages.empty() ? std::string("null") : strings(packages)) +
+         ",\"dependencies\":" + object(deps) + ",\"tests\":" + object(tests) +
+         ",\"main\":" + object(mains) + "}";
+}
+
+TEST_F(ReportOracle, Json) {
+  testutil::TempDir tool;
+  testutil::WriteFile(tool.Sub("imports.go"), kImportsProgram);
+  {
+    testutil::RunResult built =
+        testutil::Run({go_, "build", "-o", tool.Sub("imports"), tool.Sub("imports.go")}, env_);
+    ASSERT_EQ(built.status, 0) << built.err;
+  }
+  for (const Project* p : projects_) {
+    const std::string pattern = std::string(p->path) + "/...";
+    // One line per stored package: import path, name, directory, then the
+    // file, import and test-import lists, each joined by spaces.
+    const std::vector<std::string> records = GoList(
+        "{{if or .GoFiles .CgoFiles}}{{.ImportPath}}\t{{.Name}}\t{{.Dir}}\t"
+        "{{join .GoFiles \" \"}} {{join .CgoFiles \" \"}}\t{{join .Imports \" \"}}\t"
+        "{{if .TestGoFiles}}T{{end}}\t{{join .TestImports \" \"}}{{end}}",
+        {pattern});
+    std::vector<std::string> packages;
+    ListMap imports, test_imports;
+    std::vector<std::pair<std::string, std::string>> main_files;  // key, file path
+    std::set<std::string> asked;
+    for (const std::string& rec : records) {
+      std::vector<std::string> f = Split(rec, '\t');
+      f.resize(7);
+      const std::string& path = f[0];
+      if (f[1] != "main") packages.push_back(path);
+      imports[path];
+      for (std::string imp : Split(f[4], ' ')) {
+        if (imp.empty()) continue;
+        if (size_t at = imp.rfind("/vendor/"); at != std::string::npos) imp = imp.substr(at + 8);
+        imports[path].push_back(imp);
+        asked.insert(imp);
+      }
+      if (f[5] == "T") {
+        test_imports[path];
+        for (const std::string& imp : Split(f[6], ' ')) {
+          if (imp.empty()) continue;
+          test_imports[path].push_back(imp);
+          asked.insert(imp);
+        }
+      }
+      if (f[1] == "main") {
+        for (const std::string& file : Split(f[3], ' ')) {
+          if (!file.empty() && file != "doc.go") main_files.push_back({path + "/" + file, f[2] + "/" + file});
+        }
+      }
+    }
+    ListMap mains;
+    if (!main_files.empty()) {
+      std::vector<std::string> args = {tool.Sub("imports")};
+      std::map<std::string, std::string> key_of;
+      for (const auto& [key, file] : main_files) {
+        args.push_back(file);
+        key_of[file] = key;
+      }
+      testutil::RunResult r = testutil::Run(args, env_);
+      ASSERT_EQ(r.status, 0) << r.err;
+      for (const std::string& line : Lines(r.out)) {
+        std::vector<std::string> f = Split(line, '\t');
+        std::vector<std::string>& list = mains[key_of[f[0]]];
+        list.assign(f.begin() + 1, f.end());
+        asked.insert(list.begin(), list.end());
+      }
+    }
+    // A path is standard when it lists without error as a standard package.
+    std::set<std::string> standard;
+    if (!asked.empty()) {
+      for (const std::string& line :
+           GoList("{{.ImportPath}} {{.Standard}} {{if .Error}}E{{end}}",
+                  std::vector<std::string>(asked.begin(), asked.end()))) {
+        std::vector<std::string> f = Split(line, ' ');
+        if (f.size() >= 2 && f[1] == "true" && (f.size() < 3 || f[2].empty())) standard.insert(f[0]);
+      }
+    }
+    for (ListMap* m : {&imports, &test_imports, &mains}) {
+      for (auto& [key, list] : *m) {
+        std::erase_if(list, [&](const std::string& x) { return standard.count(x) > 0; });
+      }
+    }
+    std::sort(packages.begin(), packages.end());
+    const std::vector<std::string> got = Lumbra(*p, {"--json"});
+    ASSERT_EQ(got.size(), 1u) << p->path;
+    const std::string want = ArtifactText(packages, imports, test_imports, mains);
+    EXPECT_EQ(got[0], want) << p->path;
+    std::printf("oracle: %s --json: %zu packages, %zu with tests, %zu command files: %s\n",
+                p->path, imports.size(), test_imports.size(), mains.size(),
+                got[0] == want ? "same text" : "DIFFERENT");
+    ++total_;
+    agreeing_ += got[0] == want;
   }
 }
 
