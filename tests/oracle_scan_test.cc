@@ -59,6 +59,7 @@ class JsonReader {
   // Reads the next value; false at the end or on malformed input (then
   // `error()` says where).
   bool Next(Json* v) {
+    *v = Json();
     Blank();
     if (i_ >= s_.size()) return false;
     return Value(v, 0);
@@ -499,6 +500,108 @@ TEST(OracleScanTest, DirectoryFieldsAgreeWithGoList) {
     EXPECT_TRUE(t.diffs.empty()) << t.diffs.size() << " differences";
     for (size_t i = 0; i < t.diffs.size() && i < 40; ++i) std::cout << "  DIFF " << t.diffs[i] << "\n";
   }
+}
+
+// Small packages whose heads are cut short, malformed, or in error: the
+// imports and errors the scan finds must be those go list finds. go list
+// gives a syntax error's position apart from its first message; here the
+// message carries every error, each on a line of its own after the position.
+TEST(OracleScanTest, HeadsAndErrorsAgreeWithGoList) {
+  const std::string go = GoBinary();
+  if (go.empty()) GTEST_SKIP() << "go is not installed";
+  const std::string goroot = testutil::SystemGoroot();
+  if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
+
+  using namespace std::string_literals;
+  const std::vector<std::map<std::string, std::string>> fixtures = {
+      {{"a.go", "package p\nimport \"fmt\" \"os\"\n"}},
+      {{"a.go", "package p\nimport \"fmt\" x\nfunc f() {}\n"}},
+      {{"a.go", "package p; import \"fmt\"; import \"os\"\nfunc f(\n"}},
+      {{"a.go", "package p\n/x\nimport \"a\"\n"}},
+      {{"a.go", "package p\n\f import \"a\" \"b\"\n"}},
+      {{"a.go", "package p\n\v import \"a\" \"b\"\n"}},
+      {{"a.go", "package p\n/* x */ import \"a\" \"b\"\n"}},
+      {{"a.go", "package p\nimport `a\nb`\nfunc f() {}\n"}},
+      {{"a.go", "package p\nimport (\n\t. \"a\"\n\t_ \"b\"\n\tc \"c\"\n)\nvar x = 1\n"}},
+      {{"a.go", "package\n"}},
+      {{"a.go", ""}},
+      {{"a.go", "package p\nimport (\n\"a\"\n\"b\" \"c\"\n)\n"}},
+      {{"a.go", "package p\nimport \"a\\x\"\n"}},
+      {{"a.go", "package p\nimport \"\"\n"}},
+      {{"a.go", "package p\nimport \"a\"\n\x00"s}},
+      {{"a.go", "package p\nimport \"a\"\nvar x = 1\n\x00"s}},
+      {{"a.go", "package p\nimport \"a\"\nimport \"b\"\nint x\n\x00"s}},
+      {{"a.go", "// hi\x00\npackage p\n"s}},
+      {{"a.go", "package p // import \"x/y\"\n"}, {"b.go", "package p /* import \"x/z\" */\n"}},
+      {{"a.go", "package p // import x\n"}},
+      {{"a.go", "package p // import\n"}},
+      {{"a.go", "\xef\xbb\xbfpackage p // import \"bom\"\n"}},
+      {{"a.go", "package p\n"}, {"b.go", "package q\n"}},
+      {{"a.go", "package p\n"}, {"b_test.go", "package p_test\nimport \"p\"\n"}},
+      {{"a.go", "package p\n"}, {"a_test.go", "package p\nimport \"C\"\n"}},
+      {{"a.go", "package documentation\n"}},
+      {{"a.go", "package p\n"}, {"b.go", "//go:build (linux\n\npackage p\n"}},
+      {{"a.go", "//go:build linux\n// +build ignore\n\npackage p\nimport \"os\"\n"}},
+      {{"a.go", "package p\n"}, {"c.c", "/x\n"}},
+      {{"a.go", "package p\n\n// #cgo CFLAGS: -DA\nimport ( /* x */ _ \"C\" ; )\n"}},
+      {{"a.go", "package p\n// #cgo CFLAGS -x\nimport \"C\"\n"}},
+  };
+  testutil::TempDir gopath;
+  for (size_t i = 0; i < fixtures.size(); ++i) {
+    for (const auto& [name, text] : fixtures[i]) {
+      gopath.Write("src/f" + std::to_string(i) + "/" + name, text);
+    }
+  }
+  testutil::RunOptions opt;
+  opt.clear_env = false;
+  opt.cwd = gopath.path();
+  opt.env = {{"GO111MODULE", "off"}, {"GOPATH", gopath.path()}, {"GOROOT", goroot},
+             {"GOFLAGS", ""},        {"CGO_ENABLED", "1"},      {"HOME", gopath.path()},
+             {"GOCACHE", gopath.Sub("cache")}};
+  // By import path: a pattern would pass over the packages without Go files.
+  std::vector<std::string> argv = {go, "list", "-e", "-json"};
+  for (size_t i = 0; i < fixtures.size(); ++i) argv.push_back("f" + std::to_string(i));
+  testutil::RunResult r = testutil::Run(argv, opt);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  load::Settings s;
+  s.goroot = goroot;
+  s.gopath = {gopath.path()};
+  s.cwd = gopath.path();
+  s.release = load::GorootRelease(goroot);
+  JsonReader reader(r.out);
+  Json pkg;
+  size_t seen = 0;
+  while (reader.Next(&pkg)) {
+    ++seen;
+    const std::string path = TextOf(pkg, "ImportPath");
+    load::ScanOptions so;
+    so.import_path = path;
+    so.check_import_comment = true;
+    load::DirScan scan = load::ScanDir(s, TextOf(pkg, "Dir"), so);
+    const std::string ours = scan.error ? scan.error->Message() : "";
+    const std::string label = path + " " + testing::PrintToString(fixtures[std::stoul(path.substr(1))]);
+    const Json* err = pkg.Get("Error");
+    if (err == nullptr) {
+      EXPECT_EQ(ours, "") << label;
+      StringList imports = AsWritten(pkg, "Imports");
+      EXPECT_EQ(Show(scan.pkg.Imports), Show(imports ? imports : std::vector<std::string>{}))
+          << label;
+      EXPECT_EQ(Show(scan.pkg.CgoCFLAGS), Show(ListOf(pkg, "CgoCFLAGS"))) << label;
+      EXPECT_EQ(Show(scan.pkg.GoFiles), Show(ListOf(pkg, "GoFiles"))) << label;
+      continue;
+    }
+    const std::string go_pos = TextOf(*err, "Pos"), go_err = TextOf(*err, "Err");
+    if (go_pos.empty()) {
+      EXPECT_EQ(ours, go_err) << label;
+    } else {
+      EXPECT_TRUE(ours.starts_with("\n" + go_pos + ": " + go_err))
+          << label << ": ours " << testing::PrintToString(ours) << ", go list " << go_pos << ": "
+          << go_err;
+    }
+  }
+  EXPECT_TRUE(reader.error().empty()) << reader.error();
+  EXPECT_EQ(seen, fixtures.size());
 }
 
 }  // namespace
