@@ -419,15 +419,17 @@ TEST(ScanTest, ReleaseLevelDecidesGoBuildLines) {
       {"b.go", "//go:build ignore\n\npackage p\n"},
       {"c.go", "//go:build linux\n// +build ignore\n\npackage p\n"},
       {"d.go", "//go:build go1.18\n\npackage p\n"},
+      // Constraint lines after the package clause are plain comments.
+      {"e.go", "package p\n\n//go:build ignore\n// +build ignore\n\nimport \"os\"\n"},
   };
   PackageDir d(files);
   DirScan old = Scan(d, TestSettings(true, 9));
   EXPECT_EQ(ErrorOf(old), "");
-  EXPECT_EQ(Show(old.pkg.GoFiles), Show(List{"a.go", "b.go", "d.go"}));
+  EXPECT_EQ(Show(old.pkg.GoFiles), Show(List{"a.go", "b.go", "d.go", "e.go"}));
   EXPECT_EQ(Show(old.pkg.IgnoredGoFiles), Show(List{"c.go"}));
   DirScan now = Scan(d, TestSettings(true, 19));
   EXPECT_EQ(ErrorOf(now), "");
-  EXPECT_EQ(Show(now.pkg.GoFiles), Show(List{"a.go", "c.go", "d.go"}));
+  EXPECT_EQ(Show(now.pkg.GoFiles), Show(List{"a.go", "c.go", "d.go", "e.go"}));
   EXPECT_EQ(Show(now.pkg.IgnoredGoFiles), Show(List{"b.go"}));
 
   PackageDir bad(Files{{"a.go", "package p\n"}, {"b.go", "//go:build (linux\n\npackage p\n"}});
