@@ -96,6 +96,7 @@ struct Stmt {
   std::vector<int> lhs;
   std::vector<int> rhs;
   int x = -1;  // the expression of an expression statement
+  int end = 0;
 };
 
 enum class StmtMode { kBasic, kLabelOk, kRangeOk };
@@ -117,11 +118,13 @@ bool IsValidImportPath(std::string_view lit);
 
 class Parser : public ScanErrorSink {
  public:
-  Parser(std::string_view src, unsigned mode)
-      : src_(src), mode_(mode), scanner_(src, this, (mode & kParseComments) != 0) {}
+  Parser(std::string_view filename, std::string_view src, unsigned mode)
+      : src_(src), mode_(mode), scanner_(src, this, (mode & kParseComments) != 0) {
+    scanner_.SetFilename(filename);
+  }
 
   void ScanError(int offset, std::string msg) override {
-    errors_.push_back({offset, scanner_.LineOf(offset), std::move(msg)});
+    errors_.push_back({offset, scanner_.ReportedLine(offset), std::move(msg)});
   }
 
   void Run() {
@@ -145,7 +148,7 @@ class Parser : public ScanErrorSink {
     lit_ = t.lit;
   }
 
-  int Line(int pos) const { return pos < 0 ? 0 : scanner_.LineOf(pos); }
+  int Line(int pos) const { return pos < 0 ? 0 : scanner_.ReportedLine(pos); }
 
   // Consumes one comment; returns the line on which it ends.
   int ConsumeComment(CommentGroup* group) {
@@ -225,14 +228,15 @@ class Parser : public ScanErrorSink {
     return pos;
   }
 
-  // Like Expect, but consumes the token only when it is the expected one.
+  // Like Expect, but returns -1 (no position) when the token is missing.
   int Expect2(Token tok) {
-    int pos = pos_;
+    int pos = -1;
     if (tok_ == tok) {
-      NextToken();
+      pos = pos_;
     } else {
-      ErrorExpected(pos, "'" + std::string(TokenString(tok)) + "'");
+      ErrorExpected(pos_, "'" + std::string(TokenString(tok)) + "'");
     }
+    NextToken();
     return pos;
   }
 
@@ -359,9 +363,15 @@ class Parser : public ScanErrorSink {
   N KindOf(int i) const { return i < 0 ? N::kBad : nodes_[i].kind; }
   int PosOf(int i) const { return nodes_[i].pos; }
   int EndOf(int i) const { return nodes_[i].end; }
+  // A parenthesised node keeps (in `y`) the innermost node, found once.
   int Unparen(int i) const {
-    while (i >= 0 && nodes_[i].kind == N::kParen) i = nodes_[i].x;
-    return i;
+    return i >= 0 && nodes_[i].kind == N::kParen ? nodes_[i].y : i;
+  }
+  int NewParen(int lparen, int rparen, int x) {
+    int p = NewNode(N::kParen, lparen, rparen + 1);
+    At(p).x = x;
+    At(p).y = Unparen(x);
+    return p;
   }
   int SafePos(int pos) const { return std::min(pos, static_cast<int>(src_.size())); }
   int Bad(int from, int to) { return NewNode(N::kBad, from, to); }
@@ -379,12 +389,14 @@ class Parser : public ScanErrorSink {
     return NewNode(N::kIdent, pos, end);
   }
 
-  void ParseIdentList() {
-    ParseIdent();
+  // Returns the end of the last identifier.
+  int ParseIdentList() {
+    int last = ParseIdent();
     while (tok_ == Token::kComma) {
       NextToken();
-      ParseIdent();
+      last = ParseIdent();
     }
+    return EndOf(last);
   }
 
   // ---- Expressions ----
@@ -439,7 +451,7 @@ class Parser : public ScanErrorSink {
     return list;
   }
 
-  int ParseExpr() { return ParseBinaryExpr(-1, 1); }
+  int ParseExpr() { return ParseBinaryExpr(-1, 1, true); }
   int ParseRhs() {
     bool old = in_rhs_;
     in_rhs_ = true;
@@ -455,7 +467,9 @@ class Parser : public ScanErrorSink {
     return x;
   }
 
-  int ParseBinaryExpr(int x, int prec1) {
+  // `check` is false only where the operands may turn out to be types (the
+  // bracket after a type name in a type declaration).
+  int ParseBinaryExpr(int x, int prec1, bool check) {
     if (x < 0) x = ParseUnaryExpr();
     for (;;) {
       Token op = tok_;
@@ -463,9 +477,9 @@ class Parser : public ScanErrorSink {
       int oprec = Precedence(op);
       if (oprec < prec1) return x;
       int pos = Expect(op);
-      int y = ParseBinaryExpr(-1, oprec + 1);
-      int cx = CheckExpr(x);
-      int cy = CheckExpr(y);
+      int y = ParseBinaryExpr(-1, oprec + 1, check);
+      int cx = check ? CheckExpr(x) : x;
+      int cy = check ? CheckExpr(y) : y;
       int b = NewNode(N::kBinary, PosOf(cx), EndOf(cy));
       At(b).op = op;
       At(b).x = cx;
@@ -554,9 +568,7 @@ class Parser : public ScanErrorSink {
         int x = ParseRhsOrType();
         --expr_lev_;
         int rparen = Expect(Token::kRParen);
-        int p = NewNode(N::kParen, lparen, rparen + 1);
-        At(p).x = x;
-        return p;
+        return NewParen(lparen, rparen, x);
       }
       case Token::kFunc:
         return ParseFuncTypeOrLit();
@@ -923,7 +935,6 @@ class Parser : public ScanErrorSink {
         int star = pos_;
         NextToken();
         if (tok_ == Token::kLParen) {
-          Error(pos_, "cannot parenthesize embedded type");
           NextToken();
           typ = ParseQualifiedIdent(-1);
           if (tok_ == Token::kRParen) NextToken();
@@ -936,7 +947,6 @@ class Parser : public ScanErrorSink {
         break;
       }
       case Token::kLParen: {
-        Error(pos_, "cannot parenthesize embedded type");
         NextToken();
         if (tok_ == Token::kMul) {
           int star = pos_;
@@ -1319,9 +1329,7 @@ class Parser : public ScanErrorSink {
         NextToken();
         int typ = ParseType();
         int rparen = Expect(Token::kRParen);
-        int p = NewNode(N::kParen, lparen, rparen + 1);
-        At(p).x = typ;
-        return p;
+        return NewParen(lparen, rparen, typ);
       }
       default:
         return -1;
@@ -1366,21 +1374,26 @@ class Parser : public ScanErrorSink {
 
   // ---- Statements ----
 
-  // Returns the end of the block.
+  // Returns the end of the block: past its "}", or when that is missing,
+  // the end of its last statement.
   int ParseBody() {
-    Expect(Token::kLBrace);
-    ParseStmtList();
+    int lbrace = Expect(Token::kLBrace);
+    int last = ParseStmtList();
     int rbrace = Expect2(Token::kRBrace);
-    return rbrace + 1;
+    if (rbrace >= 0) return rbrace + 1;
+    return last >= 0 ? last : lbrace + 1;
   }
 
   int ParseBlockStmt() { return ParseBody(); }
 
-  void ParseStmtList() {
+  // Returns the end of the last statement, or -1 when there is none.
+  int ParseStmtList() {
+    int last = -1;
     while (tok_ != Token::kCase && tok_ != Token::kDefault && tok_ != Token::kRBrace &&
            tok_ != Token::kEOF) {
-      ParseStmt();
+      last = ParseStmt();
     }
+    return last;
   }
 
   Stmt ParseSimpleStmt(StmtMode mode, bool* is_range) {
@@ -1419,6 +1432,7 @@ class Parser : public ScanErrorSink {
         } else {
           s.rhs = ParseList(true);
         }
+        s.end = EndOf(s.rhs.back());
         if (s.tok == Token::kDefine) {
           for (int e : x) {
             if (KindOf(e) != N::kIdent && KindOf(e) != N::kBad) {
@@ -1438,21 +1452,23 @@ class Parser : public ScanErrorSink {
         int colon = pos_;
         NextToken();
         if (mode == StmtMode::kLabelOk && KindOf(x[0]) == N::kIdent) {
-          ParseStmt();
+          s.end = ParseStmt();
           s.kind = S::kLabeled;
           return s;
         }
         Error(colon, "illegal label declaration");
         s.kind = S::kBad;
+        s.end = colon + 1;
         return s;
       }
       case Token::kArrow:
         NextToken();
-        ParseRhs();
+        s.end = EndOf(ParseRhs());
         s.kind = S::kSend;
         return s;
       case Token::kInc:
       case Token::kDec:
+        s.end = pos_ + 2;
         NextToken();
         s.kind = S::kIncDec;
         return s;
@@ -1461,6 +1477,7 @@ class Parser : public ScanErrorSink {
     }
     s.kind = S::kExpr;
     s.x = x[0];
+    s.end = EndOf(x[0]);
     return s;
   }
 
@@ -1475,13 +1492,15 @@ class Parser : public ScanErrorSink {
                      " (missing parentheses around composite literal?)");
   }
 
-  void ParseCallExpr(const char* call_type) {
+  // Returns the end of the call, or -1 when the expression is none.
+  int ParseCallExpr(const char* call_type) {
     int x = ParseRhsOrType();
-    if (KindOf(x) == N::kCall) return;
+    if (KindOf(x) == N::kCall) return EndOf(x);
     if (KindOf(x) != N::kBad) {
       Error(SafePos(EndOf(x)),
             std::string("function must be invoked in ") + call_type + " statement");
     }
+    return -1;
   }
 
   void ParseIfHeader() {
@@ -1527,27 +1546,29 @@ class Parser : public ScanErrorSink {
     expr_lev_ = prev_lev;
   }
 
-  void ParseIfStmt() {
+  int ParseIfStmt() {
     Nest nest(this);
     Expect(Token::kIf);
     ParseIfHeader();
-    ParseBlockStmt();
+    int end = ParseBlockStmt();
     if (tok_ == Token::kElse) {
       NextToken();
       switch (tok_) {
         case Token::kIf:
-          ParseIfStmt();
+          end = ParseIfStmt();
           break;
         case Token::kLBrace:
-          ParseBlockStmt();
+          end = ParseBlockStmt();
           ExpectSemi();
           break;
         default:
           ErrorExpected(pos_, "if statement or block");
+          end = pos_;
       }
     } else {
       ExpectSemi();
     }
+    return end;
   }
 
   bool IsTypeSwitchAssert(int x) const {
@@ -1586,7 +1607,7 @@ class Parser : public ScanErrorSink {
     ParseStmtList();
   }
 
-  void ParseSwitchStmt() {
+  int ParseSwitchStmt() {
     Expect(Token::kSwitch);
     Stmt s2;
     bool is_range;
@@ -1604,9 +1625,10 @@ class Parser : public ScanErrorSink {
     bool type_switch = IsTypeSwitchGuard(s2);
     Expect(Token::kLBrace);
     while (tok_ == Token::kCase || tok_ == Token::kDefault) ParseCaseClause(type_switch);
-    Expect(Token::kRBrace);
+    int rbrace = Expect(Token::kRBrace);
     ExpectSemi();
     if (!type_switch) MakeExpr(s2, "switch expression");
+    return rbrace + 1;
   }
 
   void ParseCommClause() {
@@ -1631,15 +1653,16 @@ class Parser : public ScanErrorSink {
     ParseStmtList();
   }
 
-  void ParseSelectStmt() {
+  int ParseSelectStmt() {
     Expect(Token::kSelect);
     Expect(Token::kLBrace);
     while (tok_ == Token::kCase || tok_ == Token::kDefault) ParseCommClause();
-    Expect(Token::kRBrace);
+    int rbrace = Expect(Token::kRBrace);
     ExpectSemi();
+    return rbrace + 1;
   }
 
-  void ParseForStmt() {
+  int ParseForStmt() {
     Expect(Token::kFor);
     Stmt s2;
     bool is_range = false;
@@ -1669,22 +1692,29 @@ class Parser : public ScanErrorSink {
       }
       expr_lev_ = prev_lev;
     }
-    ParseBlockStmt();
+    int end = ParseBlockStmt();
     ExpectSemi();
     if (is_range) {
-      if (s2.lhs.size() > 2) ErrorExpected(PosOf(s2.lhs.back()), "at most 2 expressions");
-      return;
+      if (s2.lhs.size() > 2) {
+        ErrorExpected(PosOf(s2.lhs.back()), "at most 2 expressions");
+        return SafePos(end);
+      }
+      return end;
     }
     MakeExpr(s2, "boolean or range expression");
+    return end;
   }
 
-  void ParseStmt() {
+  // Returns the end of the statement.
+  int ParseStmt() {
     Nest nest(this);
+    int pos = pos_;
+    int end = pos;
     switch (tok_) {
       case Token::kConst:
       case Token::kType:
       case Token::kVar:
-        ParseDecl(IsStmtStart);
+        end = ParseGenDecl(tok_);
         break;
       case Token::kIdent:
       case Token::kInt:
@@ -1709,65 +1739,73 @@ class Parser : public ScanErrorSink {
         bool is_range;
         Stmt s = ParseSimpleStmt(StmtMode::kLabelOk, &is_range);
         if (s.kind != S::kLabeled) ExpectSemi();
+        end = s.end;
         break;
       }
       case Token::kGo:
-        Expect(Token::kGo);
-        ParseCallExpr("go");
+      case Token::kDefer: {
+        bool go = tok_ == Token::kGo;
+        Expect(tok_);
+        end = ParseCallExpr(go ? "go" : "defer");
         ExpectSemi();
+        if (end < 0) end = pos + (go ? 2 : 5);
         break;
-      case Token::kDefer:
-        Expect(Token::kDefer);
-        ParseCallExpr("defer");
-        ExpectSemi();
-        break;
-      case Token::kReturn:
+      }
+      case Token::kReturn: {
         Expect(Token::kReturn);
-        if (tok_ != Token::kSemicolon && tok_ != Token::kRBrace) ParseList(true);
+        end = pos + 6;
+        if (tok_ != Token::kSemicolon && tok_ != Token::kRBrace) {
+          end = EndOf(ParseList(true).back());
+        }
         ExpectSemi();
         break;
+      }
       case Token::kBreak:
       case Token::kContinue:
       case Token::kGoto:
       case Token::kFallthrough: {
         Token tok = tok_;
         Expect(tok);
-        if (tok != Token::kFallthrough && tok_ == Token::kIdent) ParseIdent();
+        end = pos + static_cast<int>(TokenString(tok).size());
+        if (tok != Token::kFallthrough && tok_ == Token::kIdent) end = EndOf(ParseIdent());
         ExpectSemi();
         break;
       }
       case Token::kLBrace:
-        ParseBlockStmt();
+        end = ParseBlockStmt();
         ExpectSemi();
         break;
       case Token::kIf:
-        ParseIfStmt();
+        end = ParseIfStmt();
         break;
       case Token::kSwitch:
-        ParseSwitchStmt();
+        end = ParseSwitchStmt();
         break;
       case Token::kSelect:
-        ParseSelectStmt();
+        end = ParseSelectStmt();
         break;
       case Token::kFor:
-        ParseForStmt();
+        end = ParseForStmt();
         break;
       case Token::kSemicolon:
+        end = lit_ == "\n" ? pos : pos + 1;
         NextToken();
         break;
       case Token::kRBrace:
         break;
-      default: {
+      default:
         ErrorExpected(pos_, "statement");
         AdvanceStmtStart();
-      }
+        end = pos_;
     }
+    return end;
   }
 
   // ---- Declarations ----
 
   // One import spec; `doc` is the comment group that documents it.
-  void ParseImportSpec(int doc) {
+  // Returns the end of the spec.
+  int ParseImportSpec(int doc) {
     ImportSpec spec;
     spec.doc = doc;
     if (tok_ == Token::kPeriod) {
@@ -1787,20 +1825,25 @@ class Parser : public ScanErrorSink {
       Expect(Token::kString);
       spec.path_pos.offset = pos;
     }
+    int end = pos + static_cast<int>(spec.path.size());
     file.imports.push_back(std::move(spec));
     ExpectSemi();
+    return end;
   }
 
-  void ParseValueSpec(Token keyword, int iota) {
+  // Returns the end of the spec.
+  int ParseValueSpec(Token keyword, int iota) {
     int pos = pos_;
-    ParseIdentList();
+    int end = ParseIdentList();
     bool has_type = false;
     bool has_values = false;
     if (tok_ != Token::kEOF && tok_ != Token::kSemicolon && tok_ != Token::kRParen) {
-      has_type = TryIdentOrType() >= 0;
+      int typ = TryIdentOrType();
+      has_type = typ >= 0;
+      if (has_type) end = EndOf(typ);
       if (tok_ == Token::kAssign) {
         NextToken();
-        ParseList(true);
+        end = EndOf(ParseList(true).back());
         has_values = true;
       }
     }
@@ -1810,6 +1853,7 @@ class Parser : public ScanErrorSink {
     } else if (keyword == Token::kVar && !has_values && !has_type) {
       Error(pos, "missing variable type or initialization");
     }
+    return end;
   }
 
   // Splits a bracketed expression after a type name into a type parameter
@@ -1874,14 +1918,16 @@ class Parser : public ScanErrorSink {
     }
   }
 
-  void ParseGenericType(int name0, int typ0) {
+  int ParseGenericType(int name0, int typ0) {
     ParseParameterList(name0, typ0, Token::kRBrack);
     Expect(Token::kRBrack);
     if (tok_ == Token::kAssign) NextToken();
-    ParseType();
+    return EndOf(ParseType());
   }
 
-  void ParseTypeSpec() {
+  // Returns the end of the spec.
+  int ParseTypeSpec() {
+    int end;
     ParseIdent();
     if (tok_ == Token::kLBrack) {
       int lbrack = pos_;
@@ -1893,56 +1939,50 @@ class Parser : public ScanErrorSink {
         if (tok_ != Token::kLBrack) {
           ++expr_lev_;
           int lhs = ParsePrimaryExpr(x);
-          x = ParseBinaryExpr(lhs, 1);
+          x = ParseBinaryExpr(lhs, 1, false);
           --expr_lev_;
         }
         auto [pname, ptype] = ExtractName(x, tok_ == Token::kComma);
         if (pname >= 0 && (ptype >= 0 || tok_ != Token::kRBrack)) {
-          ParseGenericType(pname, ptype);
+          end = ParseGenericType(pname, ptype);
         } else {
-          ParseArrayType(lbrack, x);
+          end = EndOf(ParseArrayType(lbrack, x));
         }
       } else {
-        ParseArrayType(lbrack, -1);
+        end = EndOf(ParseArrayType(lbrack, -1));
       }
     } else {
       if (tok_ == Token::kAssign) NextToken();
-      ParseType();
+      end = EndOf(ParseType());
     }
     ExpectSemi();
+    return end;
   }
 
-  void ParseGenDecl(Token keyword) {
+  // Returns the end of the declaration.
+  int ParseGenDecl(Token keyword) {
     int doc = lead_comment_;
     Expect(keyword);
     if (tok_ == Token::kLParen) {
       NextToken();
       for (int iota = 0; tok_ != Token::kRParen && tok_ != Token::kEOF; ++iota) {
-        int spec_doc = lead_comment_;
-        switch (keyword) {
-          case Token::kImport:
-            ParseImportSpec(spec_doc);
-            break;
-          case Token::kType:
-            ParseTypeSpec();
-            break;
-          default:
-            ParseValueSpec(keyword, iota);
-        }
+        ParseSpec(keyword, lead_comment_, iota);
       }
-      Expect(Token::kRParen);
+      int rparen = Expect(Token::kRParen);
       ExpectSemi();
-    } else {
-      switch (keyword) {
-        case Token::kImport:
-          ParseImportSpec(doc);
-          break;
-        case Token::kType:
-          ParseTypeSpec();
-          break;
-        default:
-          ParseValueSpec(keyword, 0);
-      }
+      return rparen + 1;
+    }
+    return ParseSpec(keyword, doc, 0);
+  }
+
+  int ParseSpec(Token keyword, int doc, int iota) {
+    switch (keyword) {
+      case Token::kImport:
+        return ParseImportSpec(doc);
+      case Token::kType:
+        return ParseTypeSpec();
+      default:
+        return ParseValueSpec(keyword, iota);
     }
   }
 
@@ -2052,11 +2092,10 @@ bool IsValidImportPath(std::string_view lit) {
 }
 
 void FillPosition(const Scanner& sc, std::string_view filename, Position* p) {
-  const std::vector<int>& starts = sc.line_starts();
-  int line = sc.LineOf(p->offset);
-  p->filename = std::string(filename);
-  p->line = line;
-  p->column = p->offset - starts[line - 1] + 1;
+  ReportedPos r = sc.Report(p->offset);
+  p->filename = std::string(r.filename);
+  p->line = r.line;
+  p->column = r.column;
 }
 
 // The work of one parse, run on the large stack.
@@ -2070,7 +2109,7 @@ struct ParseJob {
 void RunParseJob(void* arg) {
   ParseJob* job = static_cast<ParseJob*>(arg);
   try {
-    Parser parser(job->src, job->mode);
+    Parser parser(job->filename, job->src, job->mode);
     parser.Run();
     File& f = parser.file;
     const Scanner& sc = parser.scanner();
@@ -2091,6 +2130,9 @@ void RunParseJob(void* arg) {
       }
       std::stable_sort(list->errors.begin(), list->errors.end(),
                        [](const SyntaxError& a, const SyntaxError& b) {
+                         if (a.pos.filename != b.pos.filename) {
+                           return a.pos.filename < b.pos.filename;
+                         }
                          if (a.pos.line != b.pos.line) return a.pos.line < b.pos.line;
                          if (a.pos.column != b.pos.column) return a.pos.column < b.pos.column;
                          return a.msg < b.msg;

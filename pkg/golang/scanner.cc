@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pkg/base/path.h"
+
 namespace golang {
 
 namespace {
@@ -329,12 +331,14 @@ std::string_view Scanner::ScanComment() {
   // The initial '/' is consumed; ch_ is '/' or '*'.
   int offs = offset_ - 1;
   int num_cr = 0;
+  int next = -1;  // where the text after the comment begins
   if (ch_ == '/') {
     Next();
     while (ch_ != '\n' && ch_ >= 0) {
       if (ch_ == '\r') ++num_cr;
       Next();
     }
+    next = ch_ == '\n' ? offset_ + 1 : offset_;
   } else {
     Next();
     bool terminated = false;
@@ -345,6 +349,7 @@ std::string_view Scanner::ScanComment() {
       if (c == '*' && ch_ == '/') {
         Next();
         terminated = true;
+        next = offset_;
         break;
       }
     }
@@ -355,8 +360,113 @@ std::string_view Scanner::ScanComment() {
     lit.remove_suffix(1);
     --num_cr;
   }
+  if (next >= 0 && (lit[1] == '*' || offs == line_starts_.back()) &&
+      lit.substr(2).starts_with("line ")) {
+    UpdateLineInfo(next, offs, lit);
+  }
   if (num_cr > 0) lit = StripCR(lit, lit[1] == '*', &scratch_);
   return lit;
+}
+
+namespace {
+
+// Finds a trailing ":digits" in `text`: returns the index after the colon
+// (0 when there is no colon), and the number if the digits parse.
+int TrailingDigits(std::string_view text, long long* n, bool* ok) {
+  size_t i = text.rfind(':');
+  *ok = false;
+  *n = 0;
+  if (i == std::string_view::npos) return 0;
+  std::string_view digits = text.substr(i + 1);
+  if (!digits.empty() && digits.size() <= 19) {
+    *ok = true;
+    for (char c : digits) {
+      if (c < '0' || c > '9') {
+        *ok = false;
+        break;
+      }
+      *n = *n * 10 + (c - '0');
+    }
+  }
+  return static_cast<int>(i) + 1;
+}
+
+}  // namespace
+
+void Scanner::UpdateLineInfo(int next, int offs, std::string_view text) {
+  if (text[1] == '*') text.remove_suffix(2);
+  text.remove_prefix(7);  // "//line " or "/*line "
+  offs += 7;
+  long long n;
+  bool ok;
+  int i = TrailingDigits(text, &n, &ok);
+  if (i == 0) return;  // not a line directive
+  if (!ok) {
+    Error(offs + i, "invalid line number: " + std::string(text.substr(i)));
+    return;
+  }
+  constexpr long long kMaxLineCol = 1LL << 30;
+  long long line, col = 0;
+  long long n2;
+  bool ok2;
+  int i2 = TrailingDigits(text.substr(0, i - 1), &n2, &ok2);
+  if (ok2) {
+    // filename:line:col
+    std::swap(i, i2);
+    line = n2;
+    col = n;
+    if (col == 0 || col > kMaxLineCol) {
+      Error(offs + i2, "invalid column number: " + std::string(text.substr(i2)));
+      return;
+    }
+    text = text.substr(0, i2 - 1);
+  } else {
+    line = n;
+  }
+  if (line == 0 || line > kMaxLineCol) {
+    Error(offs + i, "invalid line number: " + std::string(text.substr(i)));
+    return;
+  }
+  std::string filename(text.substr(0, i - 1));
+  if (filename.empty() && ok2) {
+    filename = filename_;
+  } else if (!filename.empty()) {
+    filename = lumbra::CleanPath(filename);
+    if (!lumbra::IsAbsPath(filename)) {
+      filename = lumbra::JoinPath({lumbra::DirPath(filename_), filename});
+    }
+  }
+  if ((line_infos_.empty() || line_infos_.back().offset < next) &&
+      next < static_cast<int>(src_.size())) {
+    line_infos_.push_back({next, std::move(filename), static_cast<int>(line),
+                           static_cast<int>(col)});
+  }
+}
+
+ReportedPos Scanner::Report(int offset) const {
+  int line = LineOf(offset);
+  ReportedPos p{filename_, line, offset - line_starts_[line - 1] + 1};
+  if (line_infos_.empty() || offset < line_infos_.front().offset) return p;
+  auto it = std::upper_bound(line_infos_.begin(), line_infos_.end(), offset,
+                             [](int off, const LineInfo& li) { return off < li.offset; });
+  const LineInfo& alt = *(it - 1);
+  p.filename = alt.filename;
+  int d = line - LineOf(alt.offset);
+  int column = p.column;
+  p.line = alt.line + d;
+  if (alt.column == 0) {
+    p.column = 0;
+  } else if (d == 0) {
+    p.column = alt.column + (offset - alt.offset);
+  } else {
+    p.column = column;
+  }
+  return p;
+}
+
+int Scanner::ReportedLine(int offset) const {
+  if (line_infos_.empty() || offset < line_infos_.front().offset) return LineOf(offset);
+  return Report(offset).line;
 }
 
 std::string_view Scanner::ScanIdentifier() {
@@ -436,7 +546,6 @@ Token Scanner::ScanNumber() {
       }
     }
     ScanDigits(base, &invalid, &digsep);
-    if ((digsep & 1) == 0) Error(offset_, std::string(LitName(prefix)) + " has no digits");
   }
 
   // Fractional part.

@@ -29,6 +29,24 @@ struct TokenInfo {
   std::string_view lit;
 };
 
+// A line directive ("//line file:line[:col]" at the start of a line, or
+// "/*line file:line[:col]*/"): from `offset` on, positions are reported as
+// being in `filename` from `line` (and `column`, 0 when not given).
+struct LineInfo {
+  int offset;
+  std::string filename;
+  int line;
+  int column;
+};
+
+// A position as reported: the file name, line and column, after any line
+// directive has been applied.
+struct ReportedPos {
+  std::string_view filename;
+  int line;
+  int column;
+};
+
 // A scanner over one source text (which must outlive it).
 class Scanner {
  public:
@@ -37,6 +55,15 @@ class Scanner {
   Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments);
 
   TokenInfo Scan();
+
+  // Sets the name of the file being scanned (positions from line directives
+  // with relative names are taken relative to its directory).
+  void SetFilename(std::string_view filename) { filename_ = filename; }
+
+  // The position of an offset already read, with line directives applied.
+  ReportedPos Report(int offset) const;
+  // Its line alone, with line directives applied.
+  int ReportedLine(int offset) const;
 
   // The offsets at which lines begin, as far as the source has been read
   // (line 1 begins at 0).
@@ -71,7 +98,11 @@ class Scanner {
   bool insert_semi_ = false;
   bool report_ = true;  // false while looking ahead (errors come later)
   std::vector<int> line_starts_;
+  void UpdateLineInfo(int next, int offs, std::string_view text);
+
   std::string scratch_;  // text with carriage returns removed
+  std::string filename_;
+  std::vector<LineInfo> line_infos_;
 };
 
 // Whether `ch` may begin or continue an identifier / is a decimal digit in
