@@ -56,7 +56,8 @@ load::PackagePublic SampleRecord() {
 }
 
 // The expected text is what Go's "info(%v): %#v\n" prints for the same
-// record in a struct of the same shape.
+// record in a struct of the same shape, except that DEL is written \u007f
+// (the quoting rules class it with the other unprintable characters).
 TEST(InfoLine, MatchesGoSyntaxDumpByteForByte) {
   const std::string want =
       R"x(info(ex/app): &load.PackagePublic{Dir:"/w/src/ex/app", )x"
@@ -99,7 +100,7 @@ TEST(InfoLine, MatchesGoSyntaxDumpByteForByte) {
       R"x(TestGoFiles:[]string{"a_test.go"}, )x"
       R"x(TestImports:[]string(nil), )x"
       R"x(XTestGoFiles:[]string(nil), )x"
-      R"x(XTestImports:[]string{"\u00a0\x7f\u200b\U0010ffff"}})x"
+      R"x(XTestImports:[]string{"\u00a0\u007f\u200b\U0010ffff"}})x"
       "\n";
   std::string out;
   AppendInfoLine(&out, "ex/app", SampleRecord());

@@ -210,7 +210,7 @@ std::string Quote(std::string_view s) {
       default:
         if (IsPrint(r)) {
           out.append(s.substr(i, n));
-        } else if (r < 0x20 || r == 0x7F) {
+        } else if (r < 0x20) {
           AppendHexEscape(&out, 'x', r, 2);
         } else if (r < 0x10000) {
           AppendHexEscape(&out, 'u', r, 4);

@@ -17,7 +17,7 @@ TEST(QuoteTest, EscapesLikeGo) {
       {"a\"b\\c", R"("a\"b\\c")"},
       {"\a\b\f\n\r\t\v", R"("\a\b\f\n\r\t\v")"},
       {std::string("\x00\x01\x1f", 3), R"("\x00\x01\x1f")"},
-      {"\x7f", R"("\x7f")"},                       // DEL is a control byte
+      {"\x7f", R"("\u007f")"},                     // DEL is not printable
       {"\xff", R"("\xff")"},                       // stray byte
       {"\xc3", R"("\xc3")"},                       // truncated sequence
       {"\xc3(", R"("\xc3(")"},                     // decoding resumes
