@@ -146,7 +146,6 @@ TEST_F(CollectTest, RootCases) {
       {"ex/dangling", 1, "", "Path ex/dangling not found on " + gopath_ + "\n"},
       {"..", 1, "", "invalid package path .." + outside},
       {"ex/../../gp", 1, "", "invalid package path ex/../../gp" + outside},
-      {".", 1, "", "invalid package path ." + outside},
   };
   for (const Case& c : cases) {
     testutil::RunResult r = Gather(c.pkg, {""});

@@ -19,12 +19,10 @@ bool HasSuffix(std::string_view s, std::string_view suffix) {
 
 // A package path whose cleaned form starts with ".." names a directory
 // outside the workspace's "src" directory, whose walked paths would not lie
-// below the prefix that relative paths are cut from; one that cleans to "."
-// names "src" itself, whose relative path would be empty, and listing the
-// empty path lists the working directory instead.
+// below the prefix that relative paths are cut from.
 bool OutsideSrc(const std::string& packagePath) {
   std::string clean = lumbra::CleanPath(packagePath);
-  return clean == "." || clean == ".." || clean.rfind("../", 0) == 0;
+  return clean == ".." || clean.rfind("../", 0) == 0;
 }
 
 // The walk callback: holds the collector, the "src" directory and the
@@ -57,6 +55,9 @@ class Collector {
   WalkStep Directory(const std::string& rel) {
     if (HasSuffix(rel, ".git") || HasSuffix(rel, "/vendor")) return WalkStep::SkipDir();
     if (c_.ignore != nullptr && c_.ignore->ignore(rel)) return WalkStep::Continue();
+    // The "src" directory itself (a package path of ".") has no import path:
+    // listing the empty path would list the working directory instead.
+    if (rel.empty()) return WalkStep::Continue();
     lumbra::Result<load::PackagePublic*> listed = list_(rel);
     if (!listed.ok()) {
       std::string text = listed.error->Message();

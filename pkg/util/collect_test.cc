@@ -253,7 +253,6 @@ TEST_F(CollectTest, RootSpecialCases) {
       {"ex/missing", "Path ex/missing not found on " + t_.path()},
       {"..", "invalid package path ..: not below the src directory of a workspace"},
       {"ex/../../x", "invalid package path ex/../../x: not below the src directory of a workspace"},
-      {"ex/..", "invalid package path ex/..: not below the src directory of a workspace"},
   };
   for (const Case& c : cases) {
     FakeLister lister;
@@ -264,6 +263,19 @@ TEST_F(CollectTest, RootSpecialCases) {
     EXPECT_TRUE(col.packageInfos.empty()) << c.path;
     EXPECT_EQ(col.packagePath, c.error.empty() ? c.path : "") << c.path;
   }
+}
+
+TEST_F(CollectTest, DotWalksTheWholeSrcDirectoryWithoutListingIt) {
+  t_.Write("src/a/x.go", "");
+  t_.Write("src/b/c/y.go", "");
+  FakeLister lister;
+  lister.records["a"] = WithGoFiles();
+  lister.records["b/c"] = WithGoFiles();
+  PackageInfoCollector col;
+  EXPECT_EQ(CollectPackageInfosWith(col, ".", std::ref(lister)), nullptr);
+  EXPECT_EQ(lister.calls, (std::vector<std::string>{"a", "b", "b/c"}));
+  EXPECT_EQ(Keys(col), (std::vector<std::string>{"a", "b/c"}));
+  EXPECT_EQ(col.packagePath, ".");
 }
 
 TEST(CollectPackageInfos, RelativeGopathEntryGivesRelativePaths) {
