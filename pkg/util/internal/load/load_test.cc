@@ -300,6 +300,41 @@ TEST_F(LoadTest, ErrorsThatDependOnTheImporter) {
   EXPECT_EQ(inner->DepsErrors->front()->Err, "must be imported as vlib");
 }
 
+TEST_F(LoadTest, StandardInternalPackagesAreClosedToOtherTrees) {
+  Write("gopath/src/ex/user/user.go", GoFile("user", {"internal/abi"}));
+  Package* user = List("ex/user");
+  ASSERT_TRUE(user->DepsErrors.has_value());
+  ASSERT_EQ(user->DepsErrors->size(), 1u);
+  const PackageError& e = *user->DepsErrors->front();
+  EXPECT_EQ(e.Message(), "gopath/src/ex/user/user.go:3:8: use of internal package not allowed");
+  EXPECT_EQ(e.ImportStack, (Strings{"ex/user", "internal/abi"}));
+  // runtime, in GOROOT, imports it freely.
+  EXPECT_FALSE(List("runtime")->DepsErrors.has_value());
+}
+
+TEST_F(LoadTest, ChecksAfterLoadingKeepTheDependencies) {
+  Write("gopath/src/ex/csrc/a.go", GoFile("csrc", {"ex/lib"}));
+  Write("gopath/src/ex/csrc/x.c", "");
+  Write("gopath/src/ex/csrc/y.c", "");
+  Write("gopath/src/ex/files/a.go", GoFile("files", {"ex/lib"}));
+  Write("gopath/src/ex/files/A.go", GoFile("files"));
+  struct Case { const char* path; const char* err; } cases[] = {
+      {"ex/csrc", "C source files not allowed when not using cgo or SWIG: x.c y.c"},
+      {"ex/files", "case-insensitive file name collision: \"A.go\" and \"a.go\""},
+  };
+  for (const auto& c : cases) {
+    Package* p = List(c.path);
+    ASSERT_NE(p->Error, nullptr) << c.path;
+    EXPECT_EQ(p->Error->Err, c.err) << c.path;
+    EXPECT_EQ(p->Error->ImportStack, Strings{c.path});
+    EXPECT_FALSE(p->Incomplete) << c.path;
+    ASSERT_TRUE(p->Deps.has_value()) << c.path;
+    EXPECT_EQ(p->Deps->front(), "ex/lib") << c.path;
+    // Its imports were loaded: a later listing is no cycle.
+    EXPECT_FALSE(List(c.path)->Incomplete) << c.path;
+  }
+}
+
 TEST_F(LoadTest, CaseInsensitiveImportCollision) {
   Write("gopath/src/ex/Fold/f.go", GoFile("fold"));
   Write("gopath/src/ex/fold/f.go", GoFile("fold"));
