@@ -184,10 +184,11 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   std::sort(paths.begin(), paths.end());
 
   // The rules of the loader we build add implicit dependencies that go 1.19
-  // no longer adds: "runtime" for every package outside runtime's own
-  // closure (go 1.19: commands only), "runtime/internal/sys" for runtime's
-  // internal packages. A package's extra dependencies must be exactly such
-  // implicit roots and what they depend on.
+  // no longer adds: "runtime" to every package outside runtime's own closure
+  // (go 1.19: to commands only), "runtime/internal/sys" to runtime and its
+  // internal packages. So a package must depend, beyond what go 1.19 says,
+  // on exactly these roots and their dependencies, for itself and for each
+  // of its dependencies that the rules give them to.
   auto closure_of = [&](const std::string& root) {
     Set s = {root};
     auto it = want.find(root);
@@ -196,8 +197,15 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   };
   const Set runtime_closure = closure_of("runtime");
   const Set sys_closure = closure_of("runtime/internal/sys");
-  Set implicit = runtime_closure;
-  implicit.insert(sys_closure.begin(), sys_closure.end());
+  auto implicit_of = [&](const std::string& q, Set* out) {
+    bool runtime_internal = StartsWith(q, "runtime/internal/");
+    if (q != "runtime" && q != "unsafe" && !runtime_internal && !runtime_closure.count(q)) {
+      out->insert(runtime_closure.begin(), runtime_closure.end());
+    }
+    if ((q == "runtime" || runtime_internal) && q != "runtime/internal/sys") {
+      out->insert(sys_closure.begin(), sys_closure.end());
+    }
+  };
 
   Tally t;
   int compared = 0;
@@ -248,12 +256,13 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
                         std::inserter(missing, missing.end()));
     std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
                         std::inserter(extra, extra.end()));
-    bool only_implicit = missing.empty() &&
-                         std::includes(implicit.begin(), implicit.end(), extra.begin(), extra.end());
-    // The implicit root itself must be among the extras' sources.
-    bool rooted = extra.count("runtime") || extra.count("runtime/internal/sys") ||
-                  ours.count("runtime") || ours.count("runtime/internal/sys");
-    if (only_implicit && rooted) {
+    Set added;
+    implicit_of(path, &added);
+    for (const std::string& d : theirs) implicit_of(d, &added);
+    Set expected_extra;
+    std::set_difference(added.begin(), added.end(), theirs.begin(), theirs.end(),
+                        std::inserter(expected_extra, expected_extra.end()));
+    if (missing.empty() && extra == expected_extra) {
       ++t.explained["Deps: implicit runtime dependencies"];
     } else {
       t.Field("Deps", false, path, "missing {" + Join(missing) + "} extra {" + Join(extra) + "}");
