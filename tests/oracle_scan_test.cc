@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <iostream>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -502,50 +503,13 @@ TEST(OracleScanTest, DirectoryFieldsAgreeWithGoList) {
   }
 }
 
-// Small packages whose heads are cut short, malformed, or in error: the
-// imports and errors the scan finds must be those go list finds. go list
-// gives a syntax error's position apart from its first message; here the
-// message carries every error, each on a line of its own after the position.
-TEST(OracleScanTest, HeadsAndErrorsAgreeWithGoList) {
-  const std::string go = GoBinary();
-  if (go.empty()) GTEST_SKIP() << "go is not installed";
-  const std::string goroot = testutil::SystemGoroot();
-  if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
+using Fixture = std::map<std::string, std::string>;
 
-  using namespace std::string_literals;
-  const std::vector<std::map<std::string, std::string>> fixtures = {
-      {{"a.go", "package p\nimport \"fmt\" \"os\"\n"}},
-      {{"a.go", "package p\nimport \"fmt\" x\nfunc f() {}\n"}},
-      {{"a.go", "package p; import \"fmt\"; import \"os\"\nfunc f(\n"}},
-      {{"a.go", "package p\n/x\nimport \"a\"\n"}},
-      {{"a.go", "package p\n\f import \"a\" \"b\"\n"}},
-      {{"a.go", "package p\n\v import \"a\" \"b\"\n"}},
-      {{"a.go", "package p\n/* x */ import \"a\" \"b\"\n"}},
-      {{"a.go", "package p\nimport `a\nb`\nfunc f() {}\n"}},
-      {{"a.go", "package p\nimport (\n\t. \"a\"\n\t_ \"b\"\n\tc \"c\"\n)\nvar x = 1\n"}},
-      {{"a.go", "package\n"}},
-      {{"a.go", ""}},
-      {{"a.go", "package p\nimport (\n\"a\"\n\"b\" \"c\"\n)\n"}},
-      {{"a.go", "package p\nimport \"a\\x\"\n"}},
-      {{"a.go", "package p\nimport \"\"\n"}},
-      {{"a.go", "package p\nimport \"a\"\n\x00"s}},
-      {{"a.go", "package p\nimport \"a\"\nvar x = 1\n\x00"s}},
-      {{"a.go", "package p\nimport \"a\"\nimport \"b\"\nint x\n\x00"s}},
-      {{"a.go", "// hi\x00\npackage p\n"s}},
-      {{"a.go", "package p // import \"x/y\"\n"}, {"b.go", "package p /* import \"x/z\" */\n"}},
-      {{"a.go", "package p // import x\n"}},
-      {{"a.go", "package p // import\n"}},
-      {{"a.go", "\xef\xbb\xbfpackage p // import \"bom\"\n"}},
-      {{"a.go", "package p\n"}, {"b.go", "package q\n"}},
-      {{"a.go", "package p\n"}, {"b_test.go", "package p_test\nimport \"p\"\n"}},
-      {{"a.go", "package p\n"}, {"a_test.go", "package p\nimport \"C\"\n"}},
-      {{"a.go", "package documentation\n"}},
-      {{"a.go", "package p\n"}, {"b.go", "//go:build (linux\n\npackage p\n"}},
-      {{"a.go", "//go:build linux\n// +build ignore\n\npackage p\nimport \"os\"\n"}},
-      {{"a.go", "package p\n"}, {"c.c", "/x\n"}},
-      {{"a.go", "package p\n\n// #cgo CFLAGS: -DA\nimport ( /* x */ _ \"C\" ; )\n"}},
-      {{"a.go", "package p\n// #cgo CFLAGS -x\nimport \"C\"\n"}},
-  };
+// Writes each fixture as package fN of a fresh GOPATH, lists them all with
+// go list, and compares each with the scan of its directory: the imports,
+// cgo flags and Go files when go list finds no error, else the error.
+void CompareFixtures(const std::string& go, const std::string& goroot,
+                     const std::vector<Fixture>& fixtures) {
   testutil::TempDir gopath;
   for (size_t i = 0; i < fixtures.size(); ++i) {
     for (const auto& [name, text] : fixtures[i]) {
@@ -602,6 +566,83 @@ TEST(OracleScanTest, HeadsAndErrorsAgreeWithGoList) {
   }
   EXPECT_TRUE(reader.error().empty()) << reader.error();
   EXPECT_EQ(seen, fixtures.size());
+}
+
+// Small packages whose heads are cut short, malformed, or in error: the
+// imports and errors the scan finds must be those go list finds. go list
+// gives a syntax error's position apart from its first message; here the
+// message carries every error, each on a line of its own after the position.
+TEST(OracleScanTest, HeadsAndErrorsAgreeWithGoList) {
+  const std::string go = GoBinary();
+  if (go.empty()) GTEST_SKIP() << "go is not installed";
+  const std::string goroot = testutil::SystemGoroot();
+  if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
+
+  using namespace std::string_literals;
+  const std::vector<Fixture> fixtures = {
+      {{"a.go", "package p\nimport \"fmt\" \"os\"\n"}},
+      {{"a.go", "package p\nimport \"fmt\" x\nfunc f() {}\n"}},
+      {{"a.go", "package p; import \"fmt\"; import \"os\"\nfunc f(\n"}},
+      {{"a.go", "package p\n/x\nimport \"a\"\n"}},
+      {{"a.go", "package p\n\f import \"a\" \"b\"\n"}},
+      {{"a.go", "package p\n\v import \"a\" \"b\"\n"}},
+      {{"a.go", "package p\n/* x */ import \"a\" \"b\"\n"}},
+      {{"a.go", "package p\nimport `a\nb`\nfunc f() {}\n"}},
+      {{"a.go", "package p\nimport (\n\t. \"a\"\n\t_ \"b\"\n\tc \"c\"\n)\nvar x = 1\n"}},
+      {{"a.go", "package\n"}},
+      {{"a.go", ""}},
+      {{"a.go", "package p\nimport (\n\"a\"\n\"b\" \"c\"\n)\n"}},
+      {{"a.go", "package p\nimport \"a\\x\"\n"}},
+      {{"a.go", "package p\nimport \"\"\n"}},
+      {{"a.go", "package p\nimport \"a\"\n\x00"s}},
+      {{"a.go", "package p\nimport \"a\"\nvar x = 1\n\x00"s}},
+      {{"a.go", "package p\nimport \"a\"\nimport \"b\"\nint x\n\x00"s}},
+      {{"a.go", "// hi\x00\npackage p\n"s}},
+      {{"a.go", "package p // import \"x/y\"\n"}, {"b.go", "package p /* import \"x/z\" */\n"}},
+      {{"a.go", "package p // import x\n"}},
+      {{"a.go", "package p // import\n"}},
+      {{"a.go", "// Doc.\n\npackage p // import x\n"}},
+      {{"a.go", "package p //\v import\xc2\xa0\"q\"\f\n"}},
+      {{"a.go", "package p\n/\\\x00x\n"s}},
+      {{"a.c", "\xef\xbb\xbf// +build ignore\n\nint x;\n"}, {"b.go", "package p\n"}},
+      {{"a.go", "\xef\xbb\xbfpackage p // import \"bom\"\n"}},
+      {{"a.go", "package p\n"}, {"b.go", "package q\n"}},
+      {{"a.go", "package p\n"}, {"b_test.go", "package p_test\nimport \"p\"\n"}},
+      {{"a.go", "package p\n"}, {"a_test.go", "package p\nimport \"C\"\n"}},
+      {{"a.go", "package documentation\n"}},
+      {{"a.go", "package p\n"}, {"b.go", "//go:build (linux\n\npackage p\n"}},
+      {{"a.go", "//go:build linux\n// +build ignore\n\npackage p\nimport \"os\"\n"}},
+      {{"a.go", "package p\n"}, {"c.c", "/x\n"}},
+      {{"a.go", "package p\n\n// #cgo CFLAGS: -DA\nimport ( /* x */ _ \"C\" ; )\n"}},
+      {{"a.go", "package p\n// #cgo CFLAGS -x\nimport \"C\"\n"}},
+  };
+  CompareFixtures(go, goroot, fixtures);
+}
+
+// Random heads from the pieces that matter to where a head ends: keywords,
+// names, literals, blanks, comments, stray bytes. With a fixed seed, so that
+// a failure can be replayed.
+TEST(OracleScanTest, RandomHeadsAgreeWithGoList) {
+  const std::string go = GoBinary();
+  if (go.empty()) GTEST_SKIP() << "go is not installed";
+  const std::string goroot = testutil::SystemGoroot();
+  if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
+  using namespace std::string_literals;
+  const std::vector<std::string> pieces = {
+      "import", "import", "import ", "(", ")", "\"a\"", "\"b/c\"", "`d`", "\"e\\\"\"", ";", "\n",
+      " ", "\t", "\f", "\v", "//c\n", "/*c*/", "/*\n*/", "/", "x", "_ ", ". ", "f ", "var x int\n",
+      "func f() {}\n", "\"", "`", "\\", "\x00"s, "i", "\xef\xbb\xbf", "\xc3\xa9", "\r", "package ",
+      " // import \"q\"", " /* import `q` */", "// +build ignore\n\n", "//go:build !linux\n\n",
+      "import \"C\"", "\n// #cgo CFLAGS: -DX\n", "//\x00\n"s, "\"\n\"", "\n\n"};
+  std::mt19937 rng(20261222);
+  std::vector<Fixture> fixtures;
+  for (int i = 0; i < 400; ++i) {
+    std::string src = rng() % 8 == 0 ? "" : rng() % 4 == 0 ? pieces[rng() % pieces.size()] + "package p" : "package p";
+    int n = static_cast<int>(rng() % 12);
+    for (int k = 0; k < n; ++k) src += pieces[rng() % pieces.size()];
+    fixtures.push_back({{"a.go", src}});
+  }
+  CompareFixtures(go, goroot, fixtures);
 }
 
 }  // namespace

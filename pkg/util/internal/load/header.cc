@@ -32,7 +32,9 @@ bool IsWordByte(int c) {
 // consumed so far is buf_[0, pos_).
 class HeadReader {
  public:
-  HeadReader(ByteSource* src, const std::string& name) : src_(src), name_(name) {}
+  HeadReader(ByteSource* src, const std::string& name) : src_(src), name_(name) {
+    SkipByteOrderMark();
+  }
 
   // The next significant byte, consumed but held back until Take(). With
   // `skip` set, blanks and comments before it are passed over.
@@ -53,7 +55,9 @@ class HeadReader {
 
  private:
   int Next();
+  int NextUnchecked();
   bool Fill();
+  void SkipByteOrderMark();
   void Malformed() { malformed_ = true; }
   void SkipLineComment();
   void SkipBlockComment();
@@ -88,6 +92,20 @@ bool HeadReader::Fill() {
     return false;
   }
   return true;
+}
+
+// A byte order mark at the very start is no part of the text.
+void HeadReader::SkipByteOrderMark() {
+  while (buf_.size() < 3 && Fill()) {
+  }
+  if (buf_.starts_with("\xef\xbb\xbf")) buf_.erase(0, 3);
+}
+
+// The next byte, consumed even if it is a NUL, which then passes unnoticed.
+int HeadReader::NextUnchecked() {
+  if (failed()) return kEnd;
+  if (pos_ == buf_.size() && !Fill()) return kEnd;
+  return static_cast<unsigned char>(buf_[pos_++]);
 }
 
 int HeadReader::Next() {
@@ -135,6 +153,10 @@ int HeadReader::Peek(bool skip) {
     } else if (c == '*') {
       SkipBlockComment();
     } else {
+      // A "/" that opens no comment. The byte after the one that told us
+      // so is consumed too, and a NUL there goes unnoticed: the file is
+      // read whole from here and the parser reports the "/".
+      if (c != kEnd) NextUnchecked();
       Malformed();
       return held_ = kEnd;
     }

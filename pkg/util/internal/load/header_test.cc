@@ -51,7 +51,10 @@ TEST(HeaderTest, GoHeadStopsAfterImports) {
       // A malformed head: the whole file goes to the parser.
       {"package p\n/x\nimport \"a\"\nfunc f() {}\n", kWhole},
       {"package\n", kWhole},
-      {"\xef\xbb\xbfpackage p\nfunc f() {}\n", kWhole},
+      // A leading byte order mark is dropped; a second one is malformed.
+      {"\xef\xbb\xbfpackage p\nfunc f() {}\n", "package p\n"},
+      {"\xef\xbb\xbf\xef\xbb\xbfpackage p\nfunc f() {}\n",
+       "\xef\xbb\xbfpackage p\nfunc f() {}\n"},
       {"package p\nimportx \"a\"\nfunc f() {}\n", kWhole},
       {"package p\nimport \"a\nb\"\nfunc f() {}\n", kWhole},
       {"package p\nimport (\"a\" x)\nfunc f() {}\n", kWhole},
@@ -61,6 +64,11 @@ TEST(HeaderTest, GoHeadStopsAfterImports) {
       {"package p\nimport \"a\"\n\x00"s, "", "unexpected NUL in input"},
       {"package p\nimport \"a\"\nimport \"b\"\nint x\n\x00"s, "", "unexpected NUL in input"},
       {"package p\nimport \"a\"\nimpo\n\x00"s, "", "unexpected NUL in input"},
+      {"package p\n/x\x00y\x00"s, "", "unexpected NUL in input"},
+      {"package p\n/\x00"s, "", "unexpected NUL in input"},
+      // ... but not the one right after a "/" and the byte that ends it.
+      {"package p\n/x\x00y"s, kWhole},
+      {"package p/\\\x00\"a\""s, kWhole},
   };
   for (const Case& c : cases) Check(c, ReadGoHeader);
 }
@@ -69,6 +77,7 @@ TEST(HeaderTest, LeadingComments) {
   const Case cases[] = {
       {"// +build linux\n\n/* more */\nint x;\n", "// +build linux\n\n/* more */\n"},
       {"#include <x.h>\n", ""},
+      {"\xef\xbb\xbf// +build x\n\nint x;\n", "// +build x\n\n"},
       {"/* a */", kWhole},
       {"", kWhole},
       {"   \n", kWhole},

@@ -232,7 +232,9 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
   if (FindImportComment(head.data, f, &quoted)) {
     std::optional<std::string> com = golang::Unquote(quoted);
     if (!com) {
-      return Fail(path + ":" + std::to_string(f.name_pos.line) + ": cannot parse import comment");
+      // The line is counted from the comment itself, as Go counts it: the
+      // comment lies on one line, so this is always line 1.
+      return Fail(path + ":1: cannot parse import comment");
     }
     if (p.ImportComment.empty()) {
       p.ImportComment = *com;
@@ -319,10 +321,33 @@ void DirScanner::Finish() {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// White space in Go's Unicode sense.
+bool IsUnicodeSpace(utf8proc_int32_t r) {
+  switch (r) {
+    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
+    case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
+// `s` without leading and trailing white space (Unicode's included).
 std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
-  return s;
+  size_t begin = s.size(), end = 0;
+  for (size_t i = 0; i < s.size();) {
+    utf8proc_int32_t r = 0;
+    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                          static_cast<utf8proc_ssize_t>(s.size() - i), &r);
+    if (n <= 0) n = 1, r = 0xFFFD;
+    if (!IsUnicodeSpace(r)) {
+      begin = std::min(begin, i);
+      end = i + static_cast<size_t>(n);
+    }
+    i += static_cast<size_t>(n);
+  }
+  return begin >= end ? std::string_view() : s.substr(begin, end - begin);
 }
 
 // Passes over blanks and complete comments at the start of `s`.

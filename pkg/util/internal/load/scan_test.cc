@@ -233,7 +233,8 @@ TEST(ScanTest, ImportComments) {
       // Errors.
       {{{"a.go", "package p // import \"a\"\n"}, {"b.go", "package p /* import \"b\" */\n"}},
        "a", "a", "found import comments \"a\" (a.go) and \"b\" (b.go) in DIR"},
-      {{{"a.go", "\npackage p // import a\n"}}, "a", "", "DIR/a.go:2: cannot parse import comment"},
+      {{{"a.go", "\npackage p // import a\n"}}, "a", "", "DIR/a.go:1: cannot parse import comment"},
+      {{{"a.go", "package p //\v import\xc2\xa0\"a\"\f\n"}}, "a", "a", ""},
       {{{"a.go", "package p // import\n"}}, "a", "", "DIR/a.go:1: cannot parse import comment"},
       {{{"a.go", "package p // import \"ex/q\"\n"}}, "ex/p", "ex/q",
        "code in directory DIR expects import \"ex/q\""},
