@@ -543,7 +543,9 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
     so.import_path = path;
     so.check_import_comment = true;
     load::DirScan scan = load::ScanDir(s, TextOf(pkg, "Dir"), so);
-    const std::string ours = scan.error ? scan.error->Message() : "";
+    // The checks the loader makes after a scan that succeeded.
+    std::string ours = scan.error ? scan.error->Message() : load::CaseCollision(scan.pkg);
+    if (ours.empty()) ours = load::CFilesWithoutCgo(scan.pkg);
     const std::string label = path + " " + testing::PrintToString(fixtures[std::stoul(path.substr(1))]);
     const Json* err = pkg.Get("Error");
     if (err == nullptr) {
@@ -551,8 +553,24 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
       StringList imports = AsWritten(pkg, "Imports");
       EXPECT_EQ(Show(scan.pkg.Imports), Show(imports ? imports : std::vector<std::string>{}))
           << label;
-      EXPECT_EQ(Show(scan.pkg.CgoCFLAGS), Show(ListOf(pkg, "CgoCFLAGS"))) << label;
-      EXPECT_EQ(Show(scan.pkg.GoFiles), Show(ListOf(pkg, "GoFiles"))) << label;
+      EXPECT_EQ(Show(scan.pkg.TestImports), Show(AsWritten(pkg, "TestImports"))) << label;
+      EXPECT_EQ(Show(scan.pkg.XTestImports), Show(AsWritten(pkg, "XTestImports"))) << label;
+      const std::pair<const char*, const StringList*> lists[] = {
+          {"GoFiles", &scan.pkg.GoFiles},         {"CgoFiles", &scan.pkg.CgoFiles},
+          {"TestGoFiles", &scan.pkg.TestGoFiles}, {"XTestGoFiles", &scan.pkg.XTestGoFiles},
+          {"CFiles", &scan.pkg.CFiles},           {"HFiles", &scan.pkg.HFiles},
+          {"SFiles", &scan.pkg.SFiles},           {"SysoFiles", &scan.pkg.SysoFiles},
+          {"CgoCFLAGS", &scan.pkg.CgoCFLAGS},
+      };
+      for (const auto& [key, ours_list] : lists) {
+        EXPECT_EQ(Show(*ours_list), Show(ListOf(pkg, key))) << key << " " << label;
+      }
+      EXPECT_EQ(Show(Without(scan.pkg.IgnoredGoFiles, HiddenName)),
+                Show(ListOf(pkg, "IgnoredGoFiles")))
+          << label;
+      EXPECT_EQ(scan.pkg.Name, TextOf(pkg, "Name")) << label;
+      EXPECT_EQ(scan.pkg.ImportComment, TextOf(pkg, "ImportComment")) << label;
+      EXPECT_EQ(scan.pkg.BinaryOnly, pkg.Get("BinaryOnly") != nullptr) << label;
       continue;
     }
     const std::string go_pos = TextOf(*err, "Pos"), go_err = TextOf(*err, "Err");
@@ -641,6 +659,38 @@ TEST(OracleScanTest, RandomHeadsAgreeWithGoList) {
     int n = static_cast<int>(rng() % 12);
     for (int k = 0; k < n; ++k) src += pieces[rng() % pieces.size()];
     fixtures.push_back({{"a.go", src}});
+  }
+  CompareFixtures(go, goroot, fixtures);
+}
+
+// Random directories of a few files each: names that are hidden, tagged
+// by platform or test files, sources of several kinds, and heads that
+// disagree in package name, import comment, constraints and cgo use.
+TEST(OracleScanTest, RandomDirectoriesAgreeWithGoList) {
+  const std::string go = GoBinary();
+  if (go.empty()) GTEST_SKIP() << "go is not installed";
+  const std::string goroot = testutil::SystemGoroot();
+  if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
+  const std::vector<std::string> names = {
+      "a.go", "b.go", "c_test.go", "d_test.go", "_e.go", ".f.go", "g_windows.go", "h_linux.go",
+      "i_amd64_test.go", "j.c", "k.h", "l.s", "m.S", "n.syso", "o.txt", "doc.go", "p_arm.s"};
+  const std::vector<std::string> heads = {
+      "package p\n", "package p_test\n", "package q\n", "package documentation\n",
+      "// Package p is a doc.\npackage p\n", "// +build ignore\n\npackage p\n",
+      "//go:build linux\n\npackage p\n", "//go:build !cgo\n\npackage p\n",
+      "package p // import \"f0\"\n", "package p // import \"other\"\n",
+      "package p // import bad\n", "package p\n\nimport \"os\"\n",
+      "package p_test\n\nimport (\n\t\"fmt\"\n\t\"os\"\n)\n",
+      "package p\n\n// #cgo CFLAGS: -DX -I${SRCDIR}\nimport \"C\"\n",
+      "//go:binary-only-package\n\npackage p\n", "package p\nimport \"C\"\nimport \"strings\"\n",
+      "// +build !linux\n\nint x;\n", "int x;\n", "/x\n"};
+  std::mt19937 rng(1222);
+  std::vector<Fixture> fixtures;
+  for (int i = 0; i < 400; ++i) {
+    Fixture f;
+    int n = 1 + static_cast<int>(rng() % 4);
+    for (int k = 0; k < n; ++k) f[names[rng() % names.size()]] = heads[rng() % heads.size()];
+    fixtures.push_back(f);
   }
   CompareFixtures(go, goroot, fixtures);
 }

@@ -214,7 +214,9 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
     return true;
   }
   const bool is_test = name.ends_with("_test.go");
-  const bool is_xtest = is_test && pkg.ends_with("_test");
+  // An external test names the package with "_test" added, unless that is
+  // the package's name itself.
+  const bool is_xtest = is_test && pkg.ends_with("_test") && pkg != p.Name;
   if (is_xtest) pkg.resize(pkg.size() - 5);
 
   if (p.Name.empty()) {

@@ -168,6 +168,18 @@ TEST(ScanTest, CgoPreambleIsTheCommentBeforeImportC) {
   }
 }
 
+TEST(ScanTest, TestFilesByPackageClause) {
+  PackageDir d(Files{{"a.go", "package x_test\n"},
+                     {"b_test.go", "package x_test\n"},
+                     {"c_test.go", "package x_test_test\nimport \"x_test\"\n"}});
+  DirScan r = Scan(d);
+  EXPECT_EQ(ErrorOf(r), "");
+  EXPECT_EQ(r.pkg.Name, "x_test");
+  EXPECT_EQ(Show(r.pkg.TestGoFiles), Show(List{"b_test.go"}));
+  EXPECT_EQ(Show(r.pkg.XTestGoFiles), Show(List{"c_test.go"}));
+  EXPECT_EQ(Show(r.pkg.XTestImports), Show(List{"x_test"}));
+}
+
 TEST(ScanTest, ListsAbsentOrPresent) {
   PackageDir only_tests(Files{{"a_test.go", "package p\n"}});
   DirScan r = Scan(only_tests);
@@ -278,6 +290,11 @@ TEST(ScanTest, DirectoryErrors) {
        "found packages p (a.go) and p_test (b.go) in DIR"},
       {{{"a_test.go", "package p_test\n"}, {"b.go", "package q\n"}},
        "found packages p (a_test.go) and q (b.go) in DIR"},
+      // A package whose own name ends in "_test" has in-package tests of
+      // that name; its external tests would be "_test_test".
+      {{{"a.go", "package p_test\n"}, {"b_test.go", "package p_test\n"},
+        {"c_test.go", "package p\n"}},
+       "found packages p_test (a.go) and p (c_test.go) in DIR"},
       {{{"a.go", "package p\n"}, {"a_test.go", "package p\nimport \"C\"\n"}},
        "use of cgo in test DIR/a_test.go not supported"},
       {{{"a.go", "package p\n// #cgo CFLAGS: -I${SRCDIR}\n// #cgo CFLAGS -x\nimport \"C\"\n"}},
