@@ -68,11 +68,11 @@ bool SkippedElem(std::string_view elem) {
 }
 
 // Walks the directories below `root` in sorted pre-order without following
-// links; `visit` gets each directory's path relative to `root` ("" for the
-// root) and returns false to skip its subtree.
+// links (the root itself may be one); `visit` gets each directory's path
+// relative to `root` ("" for the root) and returns false to skip its subtree.
 void WalkDirs(const std::string& root, const std::function<bool(const std::string&)>& visit) {
   FsCache& fs = FsCache::Get();
-  if (!fs.Lstat(root).IsDir()) return;
+  if (!fs.IsDir(root)) return;
   std::vector<std::string> stack = {""};
   while (!stack.empty()) {
     std::string rel = std::move(stack.back());

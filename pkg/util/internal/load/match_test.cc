@@ -1,5 +1,7 @@
 #include "pkg/util/internal/load/match.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "pkg/util/internal/load/fscache.h"
@@ -84,6 +86,19 @@ TEST_F(MatchTreeTest, MetaPatterns) {
   // "all" walks every tree; a path seen in GOROOT is not repeated.
   EXPECT_EQ(Match("all"), (V{"cmd/go", "cmd/internal/x", "example.com/nonstd", "fmt", "net/http",
                              "vendor/golang.org/x", "ex/app", "ex/app/sub", "ex/app/vendor/v"}));
+}
+
+TEST_F(MatchTreeTest, TreeReachedThroughALink) {
+  // GOROOT's "src" may be a link (Debian's is); links below it are not
+  // followed.
+  testutil::TempDir other;
+  other.Write("src/fmt/a.go", "package fmt\n");
+  other.Write("src/os/a.go", "package os\n");
+  ASSERT_EQ(::symlink(other.Sub("src/os").c_str(), other.Sub("src/oslink").c_str()), 0);
+  testutil::TempDir linked;
+  ASSERT_EQ(::symlink(other.Sub("src").c_str(), linked.Sub("src").c_str()), 0);
+  s_.goroot = linked.path();
+  EXPECT_EQ(Match("std"), (std::vector<std::string>{"fmt", "os"}));
 }
 
 TEST_F(MatchTreeTest, WildcardsOverTreesAndLocalDirectories) {
