@@ -141,15 +141,24 @@ class OracleLoadTest : public ::testing::TestWithParam<bool> {
       *value = it->second;
       return true;
     };
-    source.getcwd = [this]() { return lumbra::Result<std::string>{tmp_.path(), nullptr}; };
+    source.getcwd = [this]() { return lumbra::Result<std::string>{cwd_, nullptr}; };
+    cwd_ = tmp_.path();
     auto settings = load::ReadSettings(source);
     ASSERT_TRUE(settings.ok()) << settings.error->Message();
-    load::Init(settings.value);
+    settings_ = settings.value;
+    load::Init(settings_);
+  }
+
+  // Runs the loader from another working directory.
+  void Chdir(const std::string& cwd) {
+    settings_.cwd = cwd;
+    load::Init(settings_);
   }
   void TearDown() override { load::ResetForTesting(); }
 
   testutil::TempDir tmp_;
-  std::string go_, goroot_;
+  std::string go_, goroot_, cwd_;
+  load::Settings settings_;
 };
 
 // Counts of agreement per field, and of each named difference.
@@ -351,9 +360,18 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
 
 // Patterns expand to the packages go list finds, in the same order.
 TEST_P(OracleLoadTest, PatternsExpandAsTheToolchainDoes) {
-  for (const char* pattern : {"std", "cmd", "net/...", "golang.org/x/tools/...", "github.com/...",
-                              "gopkg.in/...", "golang.org/x/.../internal/...", "all", "..."}) {
+  const std::string tools = std::string(kGopath) + "/src/golang.org/x/tools";
+  struct Case { const char* pattern; std::string cwd; } cases[] = {
+      {"std", ""}, {"cmd", ""}, {"net/...", ""}, {"golang.org/x/tools/...", ""},
+      {"github.com/...", ""}, {"gopkg.in/...", ""}, {"golang.org/x/.../internal/...", ""},
+      {"all", ""}, {"...", ""},
+      // Local patterns list the directories of a tree under their import paths.
+      {"./...", tools}, {"./go/.../internal/...", tools}, {"../net/...", tools},
+  };
+  for (const auto& [pattern, cwd] : cases) {
+    if (!cwd.empty()) Chdir(cwd);
     testutil::RunOptions opts;
+    opts.cwd = cwd;
     opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath}, {"GOROOT", goroot_},
                 {"HOME", tmp_.path()},  {"GOFLAGS", ""},     {"CGO_ENABLED", GetParam() ? "1" : "0"},
                 {"GOCACHE", tmp_.path() + "/c"}};
