@@ -367,7 +367,15 @@ TEST_P(OracleLoadTest, PatternsExpandAsTheToolchainDoes) {
       {"all", ""}, {"...", ""},
       // Local patterns list the directories of a tree under their import paths.
       {"./...", tools}, {"./go/.../internal/...", tools}, {"../net/...", tools},
+      // Outside every tree: pseudo import paths.
+      {"./...", tmp_.Sub("loc")}, {"./b/...", tmp_.Sub("loc")},
   };
+  tmp_.Write("loc/a/a.go", "package a\n");
+  tmp_.Write("loc/b/b.go", "package b\n\nimport \"fmt\"\n");
+  tmp_.Write("loc/b/c d/c.go", "package c\n");
+  tmp_.Write("loc/b/vendor/v/v.go", "package v\n");
+  tmp_.Write("loc/b/testdata/t.go", "package t\n");
+  tmp_.Write("loc/_x/x.go", "package x\n");
   for (const auto& [pattern, cwd] : cases) {
     if (!cwd.empty()) Chdir(cwd);
     testutil::RunOptions opts;
