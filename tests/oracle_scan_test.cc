@@ -663,6 +663,76 @@ TEST(OracleScanTest, RandomHeadsAgreeWithGoList) {
   CompareFixtures(go, goroot, fixtures);
 }
 
+// A listing of one named Go file: its record comes from that file alone,
+// whatever its build constraints say.
+TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
+  const std::string go = GoBinary();
+  if (go.empty()) GTEST_SKIP() << "go is not installed";
+  const std::string goroot = testutil::SystemGoroot();
+  if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
+  testutil::TempDir tmp;
+  tmp.Write("w/_x.go", "package p\n");
+  tmp.Write("w/doc.go", "package documentation\n");
+  tmp.Write("w/cg.go", "package p\n\n// #cgo CFLAGS: -DX\nimport \"C\"\nimport \"os\"\n");
+  tmp.Write("w/ign.go", "// +build ignore\n\npackage main\n\nimport \"fmt\"\n");
+  tmp.Write("w/x_test.go", "package p_test\n\nimport \"testing\"\n");
+  const std::string src = goroot + "/src/";
+  const std::vector<std::string> files = {
+      src + "os/exec_posix.go",   src + "os/dir_windows.go", src + "os/os_test.go",
+      src + "os/export_test.go",  src + "net/cgo_unix.go",   src + "runtime/cgo/callbacks.go",
+      src + "go/build/gc.go",     tmp.Sub("w/_x.go"),        tmp.Sub("w/doc.go"),
+      tmp.Sub("w/cg.go"),         tmp.Sub("w/ign.go"),       tmp.Sub("w/x_test.go"),
+  };
+  for (bool cgo : {true, false}) {
+    load::Settings s;
+    s.goroot = goroot;
+    s.cgo_enabled = cgo;
+    s.cwd = tmp.path();
+    s.release = load::GorootRelease(goroot);
+    for (const std::string& file : files) {
+      testutil::RunOptions opt;
+      opt.clear_env = false;
+      opt.cwd = tmp.path();
+      opt.env = {{"GO111MODULE", "off"}, {"GOPATH", tmp.Sub("gopath")}, {"GOROOT", goroot},
+                 {"GOFLAGS", ""}, {"CGO_ENABLED", cgo ? "1" : "0"}, {"HOME", tmp.path()},
+                 {"GOCACHE", tmp.Sub("cache")}};
+      testutil::RunResult r = testutil::Run({go, "list", "-e", "-json", file}, opt);
+      ASSERT_EQ(r.status, 0) << r.err;
+      JsonReader reader(r.out);
+      Json pkg;
+      ASSERT_TRUE(reader.Next(&pkg)) << reader.error();
+      load::ScanOptions named;
+      named.named_files = true;
+      named.files = {file.substr(file.rfind('/') + 1)};
+      load::DirScan scan = load::ScanDir(s, file.substr(0, file.rfind('/')), named);
+      const std::string label = file + (cgo ? " (cgo)" : " (no cgo)");
+      std::string ours = scan.error ? scan.error->Message() : "";
+      const Json* err = pkg.Get("Error");
+      EXPECT_EQ(ours, err ? TextOf(*err, "Err") : "") << label;
+      if (err != nullptr) continue;
+      const std::pair<const char*, const StringList*> lists[] = {
+          {"GoFiles", &scan.pkg.GoFiles},         {"CgoFiles", &scan.pkg.CgoFiles},
+          {"TestGoFiles", &scan.pkg.TestGoFiles}, {"XTestGoFiles", &scan.pkg.XTestGoFiles},
+          {"CgoCFLAGS", &scan.pkg.CgoCFLAGS},
+      };
+      for (const auto& [key, l] : lists) {
+        EXPECT_EQ(Show(*l), Show(ListOf(pkg, key))) << key << " " << label;
+      }
+      EXPECT_EQ(Show(Without(scan.pkg.IgnoredGoFiles, HiddenName)), Show(ListOf(pkg, "IgnoredGoFiles")))
+          << label;
+      EXPECT_EQ(scan.pkg.Name, TextOf(pkg, "Name")) << label;
+      // Without cgo go 1.19 leaves the ignored cgo file's imports out.
+      if (cgo || scan.import_pos.count("C") == 0) {
+        StringList imports = AsWritten(pkg, "Imports");
+        EXPECT_EQ(Show(scan.pkg.Imports), Show(imports ? imports : std::vector<std::string>{}))
+            << label;
+      }
+      EXPECT_EQ(Show(scan.pkg.TestImports), Show(AsWritten(pkg, "TestImports"))) << label;
+      EXPECT_EQ(Show(scan.pkg.XTestImports), Show(AsWritten(pkg, "XTestImports"))) << label;
+    }
+  }
+}
+
 // Random directories of a few files each: names that are hidden, tagged
 // by platform or test files, sources of several kinds, and heads that
 // disagree in package name, import comment, constraints and cgo use.
