@@ -28,10 +28,6 @@ constexpr int kMaxNestLev = 100000;
 // their own so that no input can exhaust the stack.
 constexpr int kMaxLiteralNest = 1000000;
 
-// Thrown to abandon the parse (too many errors, or nesting too deep); caught
-// where the parse starts.
-struct Bailout {};
-
 // The kinds of expression and type nodes.
 enum class N : unsigned char {
   kBad,
@@ -127,12 +123,7 @@ class Parser : public ScanErrorSink {
     errors_.push_back({offset, scanner_.ReportedLine(offset), std::move(msg)});
   }
 
-  void Run() {
-    try {
-      ParseFileBody();
-    } catch (const Bailout&) {
-    }
-  }
+  void Run() { ParseFileBody(); }
 
   File file;
   std::vector<RawError> errors_;
@@ -179,6 +170,7 @@ class Parser : public ScanErrorSink {
   void NextToken() {
     lead_comment_ = -1;
     line_comment_ = -1;
+    if (bailed_) return;
     int prev = pos_;
     Next0();
     if (tok_ != Token::kComment) return;
@@ -197,9 +189,13 @@ class Parser : public ScanErrorSink {
   // ---- Errors ----
 
   void Error(int pos, std::string msg) {
+    if (bailed_) return;
     int line = Line(pos);
     if (!errors_.empty() && errors_.back().line == line) return;
-    if (errors_.size() > 10) throw Bailout{};
+    if (errors_.size() > 10) {
+      Bail();
+      return;
+    }
     errors_.push_back({pos, line, std::move(msg)});
   }
 
@@ -343,10 +339,19 @@ class Parser : public ScanErrorSink {
   };
   void IncNest() {
     ++nest_lev_;
-    if (nest_lev_ > kMaxNestLev) {
+    if (nest_lev_ > kMaxNestLev && !bailed_) {
       Error(pos_, "exceeded max nesting depth");
-      throw Bailout{};
+      Bail();
     }
+  }
+
+  // Abandons the parse: from here on the input looks as if it ended, no
+  // error is recorded, and every level of the descent returns at once
+  // (each stops at the end of the input).
+  void Bail() {
+    bailed_ = true;
+    tok_ = Token::kEOF;
+    lit_ = {};
   }
 
   // ---- Nodes ----
@@ -710,9 +715,9 @@ class Parser : public ScanErrorSink {
   }
 
   int ParseLiteralValue(int type) {
-    if (++lit_nest_ > kMaxLiteralNest) {
+    if (++lit_nest_ > kMaxLiteralNest && !bailed_) {
       Error(pos_, "exceeded max nesting depth");
-      throw Bailout{};
+      Bail();
     }
     int lbrace = Expect(Token::kLBrace);
     ++expr_lev_;
@@ -742,9 +747,9 @@ class Parser : public ScanErrorSink {
     for (;;) {
       ++n;
       ++nest_lev_;
-      if (nest_lev_ > kMaxNestLev) {
+      if (nest_lev_ > kMaxNestLev && !bailed_) {
         Error(pos_, "exceeded max nesting depth");
-        throw Bailout{};
+        Bail();
       }
       switch (tok_) {
         case Token::kPeriod: {
@@ -1826,8 +1831,8 @@ class Parser : public ScanErrorSink {
       spec.path_pos.offset = pos;
     }
     int end = pos + static_cast<int>(spec.path.size());
-    file.imports.push_back(std::move(spec));
     ExpectSemi();
+    if (!bailed_) file.imports.push_back(std::move(spec));
     return end;
   }
 
@@ -2061,6 +2066,7 @@ class Parser : public ScanErrorSink {
   int nest_lev_ = 0;
   int lit_nest_ = 0;
   bool in_rhs_ = false;
+  bool bailed_ = false;
   int sync_pos_ = -1;
   int sync_cnt_ = 0;
   int pending_type_ = -1;
