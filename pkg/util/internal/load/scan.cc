@@ -55,6 +55,50 @@ bool FindImportComment(std::string_view data, const golang::File& f, std::string
 // group that documents the declaration (the cgo preamble then), or -1.
 int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::ImportSpec& spec);
 
+// Reads the head of the source file at `path` (ReadGoHeader for a Go file,
+// else ReadLeadingComments). Returns the error message, or "".
+// `regular`: the directory listing says it is a regular file.
+std::string ReadFileHead(const std::string& path, bool regular, bool is_go, Header* head) {
+  // Only regular files are read. A FIFO or device is not even opened (a
+  // FIFO would wait for a writer, a device could have no end); a socket
+  // fails as opening it would. A directory reached through a link fails at
+  // the read, as it does for Go.
+  if (!regular) {
+    const FileStatus& fs = FsCache::Get().Stat(path);
+    if (!fs.ok()) return "open " + path + ": " + GoErrnoText(fs.err);
+    if (S_ISSOCK(fs.st.st_mode)) return "open " + path + ": " + GoErrnoText(ENXIO);
+    if (!S_ISREG(fs.st.st_mode) && !S_ISDIR(fs.st.st_mode)) {
+      return "read " + path + ": not a regular file";
+    }
+  }
+  // Without blocking, in case the file was replaced since it was listed.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "open " + path + ": " + GoErrnoText(errno);
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
+    ::close(fd);
+    return "read " + path + ": not a regular file";
+  }
+  FdSource src(fd);
+  *head = is_go ? ReadGoHeader(&src, path) : ReadLeadingComments(&src, path);
+  ::close(fd);
+  if (!head->error.empty()) return "read " + path + ": " + head->error;
+  return "";
+}
+
+// A parse failure as the loader reports it: every message on a line of its
+// own, file names shortened.
+std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error) {
+  auto* list = dynamic_cast<const golang::ErrorList*>(&error);
+  if (list == nullptr || list->errors.empty()) return error.Message();
+  std::string msg;
+  for (golang::SyntaxError e : list->errors) {
+    e.pos.filename = ShortPath(settings, e.pos.filename);
+    msg += "\n" + e.String();
+  }
+  return msg;
+}
+
 // The per-directory scan: state carried from one file to the next.
 class DirScanner {
  public:
@@ -68,6 +112,9 @@ class DirScanner {
   // `regular`: the listing says the entry is a regular file (no need to ask).
   bool ScanFile(const std::string& name, bool regular);
   bool ScanGoFile(const std::string& name, const std::string& path, const Header& head);
+  // Takes the import comment of a file; false on an error.
+  bool NoteImportComment(const std::string& name, const std::string& path, std::string_view data,
+                         const golang::File& f);
   bool Fail(std::string message) {
     out_.error = lumbra::MakeError(std::move(message));
     return false;
@@ -140,31 +187,10 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
     return true;
   }
 
-  // Only regular files are read. A FIFO or device is not even opened (a
-  // FIFO would wait for a writer, a device could have no end); a socket
-  // fails as opening it would. A directory reached through a link fails at
-  // the read, as it does for Go.
   const std::string path = lumbra::JoinPath({dir_, name});
-  if (!regular) {
-    const FileStatus& fs = FsCache::Get().Stat(path);
-    if (!fs.ok()) return Fail("open " + path + ": " + GoErrnoText(fs.err));
-    if (S_ISSOCK(fs.st.st_mode)) return Fail("open " + path + ": " + GoErrnoText(ENXIO));
-    if (!S_ISREG(fs.st.st_mode) && !S_ISDIR(fs.st.st_mode)) {
-      return Fail("read " + path + ": not a regular file");
-    }
-  }
-  // Without blocking, in case the file was replaced since it was listed.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Fail("open " + path + ": " + GoErrnoText(errno));
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
-    ::close(fd);
-    return Fail("read " + path + ": not a regular file");
-  }
-  FdSource src(fd);
-  Header head = is_go ? ReadGoHeader(&src, path) : ReadLeadingComments(&src, path);
-  ::close(fd);
-  if (!head.error.empty()) return Fail("read " + path + ": " + head.error);
+  Header head;
+  std::string err = ReadFileHead(path, regular, is_go, &head);
+  if (!err.empty()) return Fail(err);
 
   golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
   if (!hc.error.empty()) return Fail(name + ": " + hc.error);
@@ -195,16 +221,7 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
                             const Header& head) {
   lumbra::Result<golang::File> parsed =
       golang::ParseSource(path, head.data, golang::kImportsOnly | golang::kParseComments);
-  if (!parsed.ok()) {
-    auto* list = dynamic_cast<const golang::ErrorList*>(parsed.error.get());
-    if (list == nullptr || list->errors.empty()) return Fail(parsed.error->Message());
-    std::string msg;
-    for (golang::SyntaxError e : list->errors) {
-      e.pos.filename = ShortPath(settings_, e.pos.filename);
-      msg += "\n" + e.String();
-    }
-    return Fail(msg);
-  }
+  if (!parsed.ok()) return Fail(SyntaxErrorText(settings_, *parsed.error));
   const golang::File& f = parsed.value;
   PackagePublic& p = out_.pkg;
 
@@ -230,23 +247,7 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
     p.Doc = golang::Synopsis(f.comments[f.doc].Text());
   }
 
-  std::string quoted;
-  if (FindImportComment(head.data, f, &quoted)) {
-    std::optional<std::string> com = golang::Unquote(quoted);
-    if (!com) {
-      // The line is counted from the comment itself, as Go counts it: the
-      // comment lies on one line, so this is always line 1.
-      return Fail(path + ":1: cannot parse import comment");
-    }
-    if (p.ImportComment.empty()) {
-      p.ImportComment = *com;
-      first_comment_file_ = name;
-    } else if (p.ImportComment != *com) {
-      return Fail("found import comments " + golang::Quote(p.ImportComment) + " (" +
-                  first_comment_file_ + ") and " + golang::Quote(*com) + " (" + name + ") in " +
-                  dir_);
-    }
-  }
+  if (!NoteImportComment(name, path, head.data, f)) return false;
 
   ImportPositions& positions =
       is_xtest ? out_.xtest_import_pos : is_test ? out_.test_import_pos : out_.import_pos;
@@ -273,6 +274,29 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
     test_.push_back(name);
   } else {
     go_.push_back(name);
+  }
+  return true;
+}
+
+bool DirScanner::NoteImportComment(const std::string& name, const std::string& path,
+                                   std::string_view data, const golang::File& f) {
+  PackagePublic& p = out_.pkg;
+  std::string quoted;
+  if (FindImportComment(data, f, &quoted)) {
+    std::optional<std::string> com = golang::Unquote(quoted);
+    if (!com) {
+      // The line is counted from the comment itself, as Go counts it: the
+      // comment lies on one line, so this is always line 1.
+      return Fail(path + ":1: cannot parse import comment");
+    }
+    if (p.ImportComment.empty()) {
+      p.ImportComment = *com;
+      first_comment_file_ = name;
+    } else if (p.ImportComment != *com) {
+      return Fail("found import comments " + golang::Quote(p.ImportComment) + " (" +
+                  first_comment_file_ + ") and " + golang::Quote(*com) + " (" + name + ") in " +
+                  dir_);
+    }
   }
   return true;
 }
