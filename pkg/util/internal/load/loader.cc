@@ -5,21 +5,13 @@
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/buildid.h"
-#include "pkg/util/internal/load/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
-#include "pkg/util/internal/load/loaderrors.h"
 #include "pkg/util/internal/load/stale.h"
 #include "pkg/util/internal/load/target.h"
 #include "pkg/util/internal/load/vendor.h"
 
 namespace load {
 namespace {
-
-constexpr char kCmdlinePath[] = "command-line-arguments";
-
-bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
 
 // Whether the chain `a` should replace `b` in a cached error: shorter, or as
 // long and smaller element by element.
@@ -38,46 +30,8 @@ bool IsMovedCommand(const std::string& path) {
          path == "code.google.com/p/go.tools/cmd/vet";
 }
 
-bool HasVendorElement(std::string_view path) {
-  return StartsWith(path, "vendor/") || path.find("/vendor/") != std::string_view::npos;
-}
-
 VendorParent ParentOf(const Package& p) {
   return VendorParent{p.Root, p.Dir, p.ImportPath, p.local};
-}
-
-void CopyScanned(PackagePublic&& from, Package* to) {
-  to->ImportComment = std::move(from.ImportComment);
-  to->Name = std::move(from.Name);
-  to->Doc = std::move(from.Doc);
-  to->BinaryOnly = from.BinaryOnly;
-  to->GoFiles = std::move(from.GoFiles);
-  to->CgoFiles = std::move(from.CgoFiles);
-  to->IgnoredGoFiles = std::move(from.IgnoredGoFiles);
-  to->CFiles = std::move(from.CFiles);
-  to->CXXFiles = std::move(from.CXXFiles);
-  to->MFiles = std::move(from.MFiles);
-  to->HFiles = std::move(from.HFiles);
-  to->FFiles = std::move(from.FFiles);
-  to->SFiles = std::move(from.SFiles);
-  to->SwigFiles = std::move(from.SwigFiles);
-  to->SwigCXXFiles = std::move(from.SwigCXXFiles);
-  to->SysoFiles = std::move(from.SysoFiles);
-  to->CgoCFLAGS = std::move(from.CgoCFLAGS);
-  to->CgoCPPFLAGS = std::move(from.CgoCPPFLAGS);
-  to->CgoCXXFLAGS = std::move(from.CgoCXXFLAGS);
-  to->CgoFFLAGS = std::move(from.CgoFFLAGS);
-  to->CgoLDFLAGS = std::move(from.CgoLDFLAGS);
-  to->CgoPkgConfig = std::move(from.CgoPkgConfig);
-  to->Imports = std::move(from.Imports);
-  to->TestGoFiles = std::move(from.TestGoFiles);
-  to->TestImports = std::move(from.TestImports);
-  to->XTestGoFiles = std::move(from.XTestGoFiles);
-  to->XTestImports = std::move(from.XTestImports);
-}
-
-std::string ScanKey(const std::string& dir, const ScanOptions& options) {
-  return dir + '\n' + options.import_path + (options.check_import_comment ? "\n1" : "\n0");
 }
 
 }  // namespace
@@ -106,138 +60,6 @@ std::string Loader::FirstPos(const Package& p, const std::string& path) const {
   auto it = p.import_pos.find(path);
   if (it == p.import_pos.end() || it->second.empty()) return "";
   return PosString(it->second.front());
-}
-
-DirScan Loader::TakeScan(const std::string& dir, const ScanOptions& options) {
-  if (!options.named_files) {
-    auto it = scans_.find(ScanKey(dir, options));
-    if (it != scans_.end()) {
-      DirScan scan = std::move(it->second);
-      scans_.erase(it);
-      return scan;
-    }
-  }
-  return ScanDir(settings_, dir, options);
-}
-
-const DirScan& Loader::PeekScan(const std::string& dir, const std::string& import_path,
-                                bool check) {
-  ScanOptions options;
-  options.import_path = import_path;
-  options.check_import_comment = check;
-  auto [it, inserted] = scans_.try_emplace(ScanKey(dir, options));
-  if (inserted) it->second = ScanDir(settings_, dir, options);
-  return it->second;
-}
-
-// The import path that a directory has in its tree: below GOROOT's "src",
-// or below a GOPATH tree's "src" when no earlier tree has a directory for the
-// same path; "" otherwise.
-std::string Loader::TreeImportPath(const std::string& dir) {
-  std::string rel;
-  if (!settings_.goroot.empty() &&
-      HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
-    return rel;
-  }
-  FsCache& fs = FsCache::Get();
-  for (size_t i = 0; i < settings_.gopath.size(); ++i) {
-    if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
-      continue;
-    }
-    if (!settings_.goroot.empty() && fs.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
-      return "";
-    }
-    for (size_t j = 0; j < i; ++j) {
-      if (fs.IsDir(lumbra::JoinPath({settings_.gopath[j], "src", rel}))) return "";
-    }
-    return rel;
-  }
-  return "";
-}
-
-// Fills the tree fields of a package in directory `dir` reached by a local
-// path: GOROOT when it lies there, else the first GOPATH tree holding it
-// unless an earlier tree has the same import path (then ConflictDir).
-void Loader::LocateLocal(Package* p, const std::string& dir) {
-  p->Dir = dir;
-  std::string rel;
-  if (!settings_.goroot.empty() &&
-      HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
-    p->Goroot = true;
-    p->Root = settings_.goroot;
-    return;
-  }
-  FsCache& fs = FsCache::Get();
-  for (size_t i = 0; i < settings_.gopath.size(); ++i) {
-    if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
-      continue;
-    }
-    std::string other;
-    if (!settings_.goroot.empty() && fs.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
-      other = lumbra::JoinPath({settings_.goroot, "src", rel});
-    }
-    for (size_t j = 0; j < i && other.empty(); ++j) {
-      std::string d = lumbra::JoinPath({settings_.gopath[j], "src", rel});
-      if (fs.IsDir(d)) other = d;
-    }
-    if (other.empty()) {
-      p->Root = settings_.gopath[i];
-    } else {
-      p->ConflictDir = other;
-    }
-    return;
-  }
-}
-
-// Finds the directory of a new package; on failure sets its error.
-void Loader::Locate(Package* p, const ImportCall& call, const std::string& lookup) {
-  FsCache& fs = FsCache::Get();
-  if (p->local) {
-    std::string dir = lumbra::JoinPath({call.src_dir, call.path});
-    LocateLocal(p, dir);
-    if (!fs.IsDir(dir)) {
-      SetError(p, "cannot find package " + golang::Quote(call.path) + " in:\n\t" + dir);
-    }
-    return;
-  }
-  if (lookup.empty()) {
-    SetError(p, "import \"\": invalid import path");
-    return;
-  }
-  if (lumbra::IsAbsPath(lookup)) {
-    SetError(p, "import " + golang::Quote(lookup) + ": cannot import absolute path");
-    return;
-  }
-  if (!settings_.goroot.empty()) {
-    std::string dir = lumbra::JoinPath({settings_.goroot, "src", lookup});
-    if (fs.IsDir(dir)) {
-      p->Dir = dir;
-      p->Goroot = true;
-      p->Root = settings_.goroot;
-      return;
-    }
-  }
-  for (const std::string& tree : settings_.gopath) {
-    std::string dir = lumbra::JoinPath({tree, "src", lookup});
-    if (fs.IsDir(dir)) {
-      p->Dir = dir;
-      p->Root = tree;
-      return;
-    }
-  }
-  std::vector<std::string> tried;
-  if (call.use_vendor && lookup == call.path) {
-    tried = VendorDirsTried(settings_, call.src_dir, call.path);
-  }
-  SetError(p, CannotFindMessage(settings_, lookup, tried));
-}
-
-void Loader::Scan(Package* p, const ScanOptions& options) {
-  DirScan scan = TakeScan(p->Dir, options);
-  CopyScanned(std::move(scan.pkg), p);
-  p->import_pos = std::move(scan.import_pos);
-  p->is_cmd = p->Name == "main";
-  if (scan.error) SetError(p, scan.error->Message());
 }
 
 Package* Loader::LoadImport(const ImportCall& call) { return Drive(Begin(call)); }
@@ -300,73 +122,6 @@ bool Loader::StartImports(const ImportCall& call, Package* p) {
   p->loading = true;
   frames_.push_back(std::move(frame));
   return true;
-}
-
-// Whether the standard package `path` is among the packages that the
-// standard package `dep` imports, directly or indirectly (as written,
-// vendor-resolved). Kept per `dep` for the run.
-bool Loader::DependsOn(const std::string& dep, const std::string& path) {
-  if (settings_.goroot.empty()) return false;
-  auto [it, inserted] = closures_.try_emplace(dep);
-  if (inserted) {
-    std::unordered_set<std::string>& seen = it->second;
-    std::vector<std::string> work = {dep};
-    const std::string src = lumbra::JoinPath({settings_.goroot, "src"});
-    while (!work.empty()) {
-      std::string q = std::move(work.back());
-      work.pop_back();
-      std::string dir = src + "/" + q;
-      if (!FsCache::Get().IsDir(dir)) continue;
-      std::vector<std::string> imports;
-      auto loaded = cache_.find(q);
-      if (loaded != cache_.end() && loaded->second->Imports) {
-        imports = *loaded->second->Imports;
-      } else {
-        const DirScan& scan = PeekScan(dir, q, !HasVendorElement(q));
-        if (scan.pkg.Imports) imports = *scan.pkg.Imports;
-      }
-      if (q == "runtime" || (StartsWith(q, "runtime/internal/") && q != "runtime/internal/sys")) {
-        imports.push_back("runtime/internal/sys");
-      }
-      VendorParent parent{settings_.goroot, dir, q, false};
-      for (const std::string& imp : imports) {
-        if (imp == "C" || IsLocalImport(imp) || lumbra::IsAbsPath(imp) || imp.empty()) continue;
-        std::string resolved = VendoredImportPath(parent, imp);
-        if (!IsStandardImportPath(resolved)) continue;
-        if (seen.insert(resolved).second) work.push_back(resolved);
-      }
-    }
-  }
-  return it->second.count(path) != 0;
-}
-
-// The implicit dependencies of a package, in loading order. An implicit
-// dependency is left out of a standard package that it itself depends on:
-// adding it would make a cycle that the sources do not have.
-std::vector<std::string> Loader::ImplicitImports(const Package& p) {
-  const std::string& path = p.ImportPath;
-  const bool std_pkg = p.Standard && !p.cmdline;
-  auto is = [&](std::string_view name) { return std_pkg && path == name; };
-  auto cyclic = [&](const std::string& dep) {
-    return std_pkg && (path == dep || DependsOn(dep, path));
-  };
-  std::vector<std::string> out;
-  const bool cgo = p.CgoFiles && !p.CgoFiles->empty();
-  if (cgo && !is("runtime/cgo") && !cyclic("runtime/cgo")) out.push_back("runtime/cgo");
-  if (cgo && !is("runtime/cgo") && !is("runtime/race") && !is("runtime/msan") &&
-      !cyclic("syscall")) {
-    out.push_back("syscall");
-  }
-  const bool runtime_internal = std_pkg && StartsWith(path, "runtime/internal/");
-  if (!is("runtime") && !is("unsafe") && !runtime_internal && !cyclic("runtime")) {
-    out.push_back("runtime");
-    if (p.is_cmd && settings_.goarch == "arm" && !cyclic("math")) out.push_back("math");
-  }
-  if ((is("runtime") || runtime_internal) && path != "runtime/internal/sys" &&
-      !cyclic("runtime/internal/sys")) {
-    out.push_back("runtime/internal/sys");
-  }
-  return out;
 }
 
 Package* Loader::Drive(Package* result) {
@@ -542,76 +297,6 @@ Package* Loader::PostChecks(const ImportCall& call, Package* p) {
     return WithError(call, p, "local import " + golang::Quote(call.path) + " in non-local package",
                      false);
   }
-  return p;
-}
-
-Package* Loader::LoadArg(const std::string& arg) {
-  if (StartsWith(arg, "cmd/") && arg.size() > 4 && arg.find('/', 4) == std::string::npos) {
-    auto cached = cmd_cache_.find(arg);
-    if (cached != cmd_cache_.end()) return cached->second;
-    Package* p = NewPackage();
-    cmd_cache_.emplace(arg, p);
-    p->ImportPath = arg;
-    p->Dir = lumbra::JoinPath({settings_.goroot, "src", arg});
-    p->Goroot = true;
-    p->Root = settings_.goroot;
-    p->Standard = IsStandardImportPath(arg);
-    ImportCall call;
-    call.path = arg;
-    call.src_dir = settings_.cwd;
-    stack_.push_back(arg);
-    if (!FsCache::Get().IsDir(p->Dir)) {
-      SetError(p, "cannot find package \".\" in:\n\t" + p->Dir);
-    } else {
-      ScanOptions options;
-      options.import_path = arg;
-      Scan(p, options);
-    }
-    Drive(Launch(call, p));
-    if (!p->Error && p->Name != "main") {
-      stack_.push_back(arg);
-      SetError(p, "expected package main but found package " + p->Name + " in " + p->Dir);
-      stack_.pop_back();
-    }
-    return p;
-  }
-  std::string path = arg;
-  if (IsLocalImport(arg)) {
-    std::string rel = TreeImportPath(lumbra::JoinPath({settings_.cwd, arg}));
-    if (!rel.empty()) path = rel;
-  }
-  ImportCall call;
-  call.path = path;
-  call.src_dir = settings_.cwd;
-  return LoadImport(call);
-}
-
-Package* Loader::LoadFiles(const std::string& file) {
-  const std::string abs = lumbra::IsAbsPath(file) ? lumbra::CleanPath(file)
-                                                  : lumbra::JoinPath({settings_.cwd, file});
-  const FileStatus& st = FsCache::Get().Stat(abs);
-  if (!st.ok()) Fatal("stat " + file + ": " + ErrnoText(st.err));
-  if (st.IsDir()) Fatal(file + " is a directory, should be a Go file");
-  const std::string dir = lumbra::DirPath(abs);
-  Package* p = NewPackage();
-  p->local = true;
-  p->cmdline = true;
-  LocateLocal(p, dir);
-  std::string rel = TreeImportPath(dir);
-  p->ImportPath = rel.empty() || p->Root.empty() ? "." : rel;
-  p->Standard = p->Goroot && IsStandardImportPath(p->ImportPath);
-  ImportCall call;
-  call.path = "main";
-  call.src_dir = settings_.cwd;
-  stack_.push_back(call.path);
-  ScanOptions options;
-  options.import_path = p->ImportPath;
-  options.named_files = true;
-  options.files = {lumbra::BasePath(abs)};
-  Scan(p, options);
-  Drive(Launch(call, p));
-  p->ImportPath = kCmdlinePath;
-  if (!p->Error) ComputeTarget(settings_, p);
   return p;
 }
 

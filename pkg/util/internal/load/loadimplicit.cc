@@ -1,0 +1,78 @@
+// The implicit dependencies: the packages every package, or every cgo
+// package, depends on without importing them.
+#include "pkg/util/internal/load/loader.h"
+
+#include "pkg/base/path.h"
+#include "pkg/util/internal/load/fscache.h"
+#include "pkg/util/internal/load/importpath.h"
+#include "pkg/util/internal/load/vendor.h"
+
+namespace load {
+// Whether the standard package `path` is among the packages that the
+// standard package `dep` imports, directly or indirectly (as written,
+// vendor-resolved). Kept per `dep` for the run.
+bool Loader::DependsOn(const std::string& dep, const std::string& path) {
+  if (settings_.goroot.empty()) return false;
+  auto [it, inserted] = closures_.try_emplace(dep);
+  if (inserted) {
+    std::unordered_set<std::string>& seen = it->second;
+    std::vector<std::string> work = {dep};
+    const std::string src = lumbra::JoinPath({settings_.goroot, "src"});
+    while (!work.empty()) {
+      std::string q = std::move(work.back());
+      work.pop_back();
+      std::string dir = src + "/" + q;
+      if (!FsCache::Get().IsDir(dir)) continue;
+      std::vector<std::string> imports;
+      auto loaded = cache_.find(q);
+      if (loaded != cache_.end() && loaded->second->Imports) {
+        imports = *loaded->second->Imports;
+      } else {
+        const DirScan& scan = PeekScan(dir, q, !HasVendorElement(q));
+        if (scan.pkg.Imports) imports = *scan.pkg.Imports;
+      }
+      if (q == "runtime" || (StartsWith(q, "runtime/internal/") && q != "runtime/internal/sys")) {
+        imports.push_back("runtime/internal/sys");
+      }
+      VendorParent parent{settings_.goroot, dir, q, false};
+      for (const std::string& imp : imports) {
+        if (imp == "C" || IsLocalImport(imp) || lumbra::IsAbsPath(imp) || imp.empty()) continue;
+        std::string resolved = VendoredImportPath(parent, imp);
+        if (!IsStandardImportPath(resolved)) continue;
+        if (seen.insert(resolved).second) work.push_back(resolved);
+      }
+    }
+  }
+  return it->second.count(path) != 0;
+}
+
+// The implicit dependencies of a package, in loading order. An implicit
+// dependency is left out of a standard package that it itself depends on:
+// adding it would make a cycle that the sources do not have.
+std::vector<std::string> Loader::ImplicitImports(const Package& p) {
+  const std::string& path = p.ImportPath;
+  const bool std_pkg = p.Standard && !p.cmdline;
+  auto is = [&](std::string_view name) { return std_pkg && path == name; };
+  auto cyclic = [&](const std::string& dep) {
+    return std_pkg && (path == dep || DependsOn(dep, path));
+  };
+  std::vector<std::string> out;
+  const bool cgo = p.CgoFiles && !p.CgoFiles->empty();
+  if (cgo && !is("runtime/cgo") && !cyclic("runtime/cgo")) out.push_back("runtime/cgo");
+  if (cgo && !is("runtime/cgo") && !is("runtime/race") && !is("runtime/msan") &&
+      !cyclic("syscall")) {
+    out.push_back("syscall");
+  }
+  const bool runtime_internal = std_pkg && StartsWith(path, "runtime/internal/");
+  if (!is("runtime") && !is("unsafe") && !runtime_internal && !cyclic("runtime")) {
+    out.push_back("runtime");
+    if (p.is_cmd && settings_.goarch == "arm" && !cyclic("math")) out.push_back("math");
+  }
+  if ((is("runtime") || runtime_internal) && path != "runtime/internal/sys" &&
+      !cyclic("runtime/internal/sys")) {
+    out.push_back("runtime/internal/sys");
+  }
+  return out;
+}
+
+}  // namespace load

@@ -1,0 +1,181 @@
+// Where a new package's directory is, and what its scan says.
+#include "pkg/util/internal/load/loader.h"
+
+#include "pkg/base/path.h"
+#include "pkg/golang/quote.h"
+#include "pkg/util/internal/load/fscache.h"
+#include "pkg/util/internal/load/loaderrors.h"
+#include "pkg/util/internal/load/vendor.h"
+
+namespace load {
+namespace {
+
+void CopyScanned(PackagePublic&& from, Package* to) {
+  to->ImportComment = std::move(from.ImportComment);
+  to->Name = std::move(from.Name);
+  to->Doc = std::move(from.Doc);
+  to->BinaryOnly = from.BinaryOnly;
+  to->GoFiles = std::move(from.GoFiles);
+  to->CgoFiles = std::move(from.CgoFiles);
+  to->IgnoredGoFiles = std::move(from.IgnoredGoFiles);
+  to->CFiles = std::move(from.CFiles);
+  to->CXXFiles = std::move(from.CXXFiles);
+  to->MFiles = std::move(from.MFiles);
+  to->HFiles = std::move(from.HFiles);
+  to->FFiles = std::move(from.FFiles);
+  to->SFiles = std::move(from.SFiles);
+  to->SwigFiles = std::move(from.SwigFiles);
+  to->SwigCXXFiles = std::move(from.SwigCXXFiles);
+  to->SysoFiles = std::move(from.SysoFiles);
+  to->CgoCFLAGS = std::move(from.CgoCFLAGS);
+  to->CgoCPPFLAGS = std::move(from.CgoCPPFLAGS);
+  to->CgoCXXFLAGS = std::move(from.CgoCXXFLAGS);
+  to->CgoFFLAGS = std::move(from.CgoFFLAGS);
+  to->CgoLDFLAGS = std::move(from.CgoLDFLAGS);
+  to->CgoPkgConfig = std::move(from.CgoPkgConfig);
+  to->Imports = std::move(from.Imports);
+  to->TestGoFiles = std::move(from.TestGoFiles);
+  to->TestImports = std::move(from.TestImports);
+  to->XTestGoFiles = std::move(from.XTestGoFiles);
+  to->XTestImports = std::move(from.XTestImports);
+}
+
+std::string ScanKey(const std::string& dir, const ScanOptions& options) {
+  return dir + '\n' + options.import_path + (options.check_import_comment ? "\n1" : "\n0");
+}
+
+}  // namespace
+
+DirScan Loader::TakeScan(const std::string& dir, const ScanOptions& options) {
+  if (!options.named_files) {
+    auto it = scans_.find(ScanKey(dir, options));
+    if (it != scans_.end()) {
+      DirScan scan = std::move(it->second);
+      scans_.erase(it);
+      return scan;
+    }
+  }
+  return ScanDir(settings_, dir, options);
+}
+
+const DirScan& Loader::PeekScan(const std::string& dir, const std::string& import_path,
+                                bool check) {
+  ScanOptions options;
+  options.import_path = import_path;
+  options.check_import_comment = check;
+  auto [it, inserted] = scans_.try_emplace(ScanKey(dir, options));
+  if (inserted) it->second = ScanDir(settings_, dir, options);
+  return it->second;
+}
+
+// The import path that a directory has in its tree: below GOROOT's "src",
+// or below a GOPATH tree's "src" when no earlier tree has a directory for the
+// same path; "" otherwise.
+std::string Loader::TreeImportPath(const std::string& dir) {
+  std::string rel;
+  if (!settings_.goroot.empty() &&
+      HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
+    return rel;
+  }
+  FsCache& fs = FsCache::Get();
+  for (size_t i = 0; i < settings_.gopath.size(); ++i) {
+    if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
+      continue;
+    }
+    if (!settings_.goroot.empty() && fs.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
+      return "";
+    }
+    for (size_t j = 0; j < i; ++j) {
+      if (fs.IsDir(lumbra::JoinPath({settings_.gopath[j], "src", rel}))) return "";
+    }
+    return rel;
+  }
+  return "";
+}
+
+// Fills the tree fields of a package in directory `dir` reached by a local
+// path: GOROOT when it lies there, else the first GOPATH tree holding it
+// unless an earlier tree has the same import path (then ConflictDir).
+void Loader::LocateLocal(Package* p, const std::string& dir) {
+  p->Dir = dir;
+  std::string rel;
+  if (!settings_.goroot.empty() &&
+      HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
+    p->Goroot = true;
+    p->Root = settings_.goroot;
+    return;
+  }
+  FsCache& fs = FsCache::Get();
+  for (size_t i = 0; i < settings_.gopath.size(); ++i) {
+    if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
+      continue;
+    }
+    std::string other;
+    if (!settings_.goroot.empty() && fs.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
+      other = lumbra::JoinPath({settings_.goroot, "src", rel});
+    }
+    for (size_t j = 0; j < i && other.empty(); ++j) {
+      std::string d = lumbra::JoinPath({settings_.gopath[j], "src", rel});
+      if (fs.IsDir(d)) other = d;
+    }
+    if (other.empty()) {
+      p->Root = settings_.gopath[i];
+    } else {
+      p->ConflictDir = other;
+    }
+    return;
+  }
+}
+
+// Finds the directory of a new package; on failure sets its error.
+void Loader::Locate(Package* p, const ImportCall& call, const std::string& lookup) {
+  FsCache& fs = FsCache::Get();
+  if (p->local) {
+    std::string dir = lumbra::JoinPath({call.src_dir, call.path});
+    LocateLocal(p, dir);
+    if (!fs.IsDir(dir)) {
+      SetError(p, "cannot find package " + golang::Quote(call.path) + " in:\n\t" + dir);
+    }
+    return;
+  }
+  if (lookup.empty()) {
+    SetError(p, "import \"\": invalid import path");
+    return;
+  }
+  if (lumbra::IsAbsPath(lookup)) {
+    SetError(p, "import " + golang::Quote(lookup) + ": cannot import absolute path");
+    return;
+  }
+  if (!settings_.goroot.empty()) {
+    std::string dir = lumbra::JoinPath({settings_.goroot, "src", lookup});
+    if (fs.IsDir(dir)) {
+      p->Dir = dir;
+      p->Goroot = true;
+      p->Root = settings_.goroot;
+      return;
+    }
+  }
+  for (const std::string& tree : settings_.gopath) {
+    std::string dir = lumbra::JoinPath({tree, "src", lookup});
+    if (fs.IsDir(dir)) {
+      p->Dir = dir;
+      p->Root = tree;
+      return;
+    }
+  }
+  std::vector<std::string> tried;
+  if (call.use_vendor && lookup == call.path) {
+    tried = VendorDirsTried(settings_, call.src_dir, call.path);
+  }
+  SetError(p, CannotFindMessage(settings_, lookup, tried));
+}
+
+void Loader::Scan(Package* p, const ScanOptions& options) {
+  DirScan scan = TakeScan(p->Dir, options);
+  CopyScanned(std::move(scan.pkg), p);
+  p->import_pos = std::move(scan.import_pos);
+  p->is_cmd = p->Name == "main";
+  if (scan.error) SetError(p, scan.error->Message());
+}
+
+}  // namespace load
