@@ -138,6 +138,14 @@ TEST(ScanTest, ClassifiesFilesWithoutCgo) {
   // The ignored cgo file still contributes its imports and #cgo flags.
   EXPECT_EQ(Show(p.Imports), Show(List{"C", "fmt", "os", "unsafe"}));
   EXPECT_EQ(Show(p.CgoCFLAGS), Show(List{"-I" + d.dir() + "/inc", "-DX"}));
+
+  // When the cgo files are all there is, the constraints exclude them all.
+  PackageDir only_cgo(Files{{"a.go", "package p\nimport \"C\"\nimport \"os\"\n"}, {"b.c", ""}});
+  DirScan c = Scan(only_cgo, TestSettings(/*cgo=*/false));
+  EXPECT_EQ(ErrorOf(c), "build constraints exclude all Go files in " + only_cgo.dir());
+  EXPECT_TRUE(c.no_go_files);
+  EXPECT_EQ(Show(c.pkg.Imports), Show(List{"C", "os"}));
+  EXPECT_EQ(Show(c.pkg.CFiles), "absent");
 }
 
 TEST(ScanTest, CgoPreambleIsTheCommentBeforeImportC) {
