@@ -92,16 +92,16 @@ measure() {
       /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >"$work/out" 2>"$work/err" || true
       read -r wall user sys rss <"$work/time"
       line=$(printf '%-44s %7.2fs wall %7.2fs cpu %8d KB peak RSS' "$label" "$wall" \
-        "$(echo "$user + $sys" | bc)" "$rss")
+        "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$rss")
     else
       local start end
       start=$(date +%s.%N)
       "$@" >"$work/out" 2>"$work/err" || true
       end=$(date +%s.%N)
-      wall=$(echo "$end - $start" | bc)
+      wall=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
       line=$(printf '%-44s %7.2fs wall' "$label" "$wall")
     fi
-    if [ -z "$best" ] || (($(echo "$wall < $best" | bc))); then
+    if [ -z "$best" ] || awk -v w="$wall" -v b="$best" 'BEGIN { exit !(w < b) }'; then
       best=$wall
       best_line=$line
     fi
