@@ -127,6 +127,10 @@ class Parser : public ScanErrorSink {
 
   File file;
   std::vector<RawError> errors_;
+  int max_nest_ = 0;  // the deepest nesting met
+  // The nesting refused; lower when the parse cannot run on the large stack.
+  int max_nest_lev_ = kMaxNestLev;
+  int max_literal_nest_ = kMaxLiteralNest;
   const Scanner& scanner() const { return scanner_; }
 
  private:
@@ -339,7 +343,8 @@ class Parser : public ScanErrorSink {
   };
   void IncNest() {
     ++nest_lev_;
-    if (nest_lev_ > kMaxNestLev && !bailed_) {
+    max_nest_ = std::max(max_nest_, nest_lev_);
+    if (nest_lev_ > max_nest_lev_ && !bailed_) {
       Error(pos_, "exceeded max nesting depth");
       Bail();
     }
@@ -715,7 +720,8 @@ class Parser : public ScanErrorSink {
   }
 
   int ParseLiteralValue(int type) {
-    if (++lit_nest_ > kMaxLiteralNest && !bailed_) {
+    max_nest_ = std::max(max_nest_, ++lit_nest_);
+    if (lit_nest_ > max_literal_nest_ && !bailed_) {
       Error(pos_, "exceeded max nesting depth");
       Bail();
     }
@@ -747,7 +753,8 @@ class Parser : public ScanErrorSink {
     for (;;) {
       ++n;
       ++nest_lev_;
-      if (nest_lev_ > kMaxNestLev && !bailed_) {
+      max_nest_ = std::max(max_nest_, nest_lev_);
+      if (nest_lev_ > max_nest_lev_ && !bailed_) {
         Error(pos_, "exceeded max nesting depth");
         Bail();
       }
@@ -2110,13 +2117,20 @@ struct ParseJob {
   std::string_view src;
   unsigned mode;
   lumbra::Result<File>* out;
+  bool deep = false;  // the parse nested deeply (and used much stack)
+  bool small_stack = false;  // running on the thread's own stack
 };
 
 void RunParseJob(void* arg) {
   ParseJob* job = static_cast<ParseJob*>(arg);
   try {
     Parser parser(job->filename, job->src, job->mode);
+    if (job->small_stack) {
+      parser.max_nest_lev_ = 2000;
+      parser.max_literal_nest_ = 2000;
+    }
     parser.Run();
+    job->deep = parser.max_nest_ > 5000;
     File& f = parser.file;
     const Scanner& sc = parser.scanner();
     FillPosition(sc, job->filename, &f.package_pos);
@@ -2158,8 +2172,17 @@ void RunParseJob(void* arg) {
 lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src,
                                  unsigned mode) {
   lumbra::Result<File> result;
+  // Offsets are ints; nothing near 2 GiB is a Go source file.
+  if (src.size() >= (size_t{1} << 31) - 1) {
+    result.error = lumbra::MakeError(std::string(filename) + ": file too large");
+    return result;
+  }
   ParseJob job{filename, src, mode, &result};
-  if (!RunOnLargeStack(RunParseJob, &job)) RunParseJob(&job);
+  if (!RunOnLargeStack(RunParseJob, &job)) {
+    job.small_stack = true;
+    RunParseJob(&job);
+  }
+  if (job.deep) ReleaseLargeStack();
   return result;
 }
 
@@ -2196,6 +2219,11 @@ lumbra::Result<File> ParseFile(const std::string& path) {
   }
   if (!S_ISREG(st.st_mode)) {
     result.error = lumbra::MakeError("read " + path + ": not a regular file");
+    close(fd);
+    return result;
+  }
+  if (st.st_size >= (off_t{1} << 31) - 1) {
+    result.error = lumbra::MakeError(path + ": file too large");
     close(fd);
     return result;
   }

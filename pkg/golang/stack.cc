@@ -79,6 +79,12 @@ void Trampoline() {
 
 size_t LargeStackSize() { return kStackSize; }
 
+void ReleaseLargeStack() {
+  LargeStack* s = &tls_stack;
+  if (s->base == nullptr || s->active) return;
+  madvise(s->base, kStackSize, MADV_DONTNEED);
+}
+
 bool RunOnLargeStack(void (*fn)(void*), void* arg) {
   LargeStack* s = &tls_stack;
   if (s->active) {
