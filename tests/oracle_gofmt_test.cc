@@ -1,6 +1,6 @@
 // Compares the parser's verdict and error text with gofmt's on every Go file
 // of the installed Go tree (its src and test folders, deliberately broken
-// test files included).
+// test files included) and of Debian's Go library packages.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +87,9 @@ TEST(OracleGofmt, SameVerdictAndErrorsOnTheGoTree) {
   std::vector<std::string> files;
   FindGoFiles(fs::path(goroot) / "src", &files);
   FindGoFiles(fs::path(goroot) / "test", &files);
+  // Debian's Go library packages, when installed.
+  std::error_code ec;
+  if (fs::is_directory("/usr/share/gocode/src", ec)) FindGoFiles("/usr/share/gocode/src", &files);
   std::sort(files.begin(), files.end());
   ASSERT_GT(files.size(), 1000u);
 
