@@ -327,14 +327,21 @@ void Compare(Tally* t, const std::string& pkg, const std::string& field, const s
   }
 }
 
+// The platform a comparison runs for.
+struct Platform {
+  std::string goos, goarch;
+  bool cgo;
+};
+
 // Runs go list over every package of GOROOT and of kGopath and compares.
-Tally RunComparison(const std::string& go, const std::string& goroot, bool cgo) {
+Tally RunComparison(const std::string& go, const std::string& goroot, const Platform& pf) {
+  const bool cgo = pf.cgo;
   Tally t;
   testutil::TempDir home;
   testutil::RunOptions opt;
   opt.clear_env = false;
   opt.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},     {"GOROOT", goroot},
-             {"GOFLAGS", ""},        {"GOOS", "linux"},       {"GOARCH", "amd64"},
+             {"GOFLAGS", ""},        {"GOOS", pf.goos},       {"GOARCH", pf.goarch},
              {"CGO_ENABLED", cgo ? "1" : "0"}, {"HOME", home.path()},
              {"GOCACHE", home.Sub("cache")}};
   testutil::RunResult r = testutil::Run({go, "list", "-e", "-json", "all"}, opt);
@@ -344,6 +351,8 @@ Tally RunComparison(const std::string& go, const std::string& goroot, bool cgo) 
   load::Settings s;
   s.goroot = goroot;
   s.gopath = {kGopath};
+  s.goos = pf.goos;
+  s.goarch = pf.goarch;
   s.cgo_enabled = cgo;
   s.cwd = "/";
   s.release = load::GorootRelease(goroot);
@@ -491,9 +500,13 @@ TEST(OracleScanTest, DirectoryFieldsAgreeWithGoList) {
   const std::string goroot = testutil::SystemGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
 
-  for (bool cgo : {true, false}) {
-    Tally t = RunComparison(go, goroot, cgo);
-    std::cout << "cgo " << (cgo ? "enabled" : "disabled") << ": " << t.packages
+  const Platform platforms[] = {
+      {"linux", "amd64", true}, {"linux", "amd64", false}, {"windows", "386", false},
+      {"darwin", "arm64", false}, {"freebsd", "arm", false}};
+  for (const Platform& pf : platforms) {
+    Tally t = RunComparison(go, goroot, pf);
+    std::cout << pf.goos << "/" << pf.goarch << ", cgo " << (pf.cgo ? "enabled" : "disabled")
+              << ": " << t.packages
               << " packages compared, " << t.equal << " of " << t.fields << " fields equal\n";
     for (const auto& [what, n] : t.explained) std::cout << "  explained: " << what << ": " << n << "\n";
     for (const std::string& note : t.notes) std::cout << "    " << note << "\n";
