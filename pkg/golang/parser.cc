@@ -1138,7 +1138,7 @@ class Parser : public ScanErrorSink {
       }
       if (!ok) {
         if (tparams) {
-          Error(missing, "type parameters must be named");
+          Error(missing, "all type parameters must be named");
         } else {
           Error(pos, "mixed named and unnamed parameters");
         }
@@ -2047,6 +2047,8 @@ class Parser : public ScanErrorSink {
 
   void ParseFileBody() {
     NextToken();
+    // Errors in the very first token: not worth going on.
+    if (!errors_.empty()) return;
     file.doc = lead_comment_;
     file.package_pos.offset = pos_;
     Expect(Token::kPackage);

@@ -302,6 +302,11 @@ TEST(ParseSourceTest, RejectsWhatGofmtRejects) {
        "x.go:1:32: interface method must have no type parameters"},
       {"package p; func f(a, b int, c) {}", "x.go:1:19: mixed named and unnamed parameters"},
       {"package p; func f[P, Q]() {}", "x.go:1:19: all type parameters must be named"},
+      {"package p; type _[A B, C] int", "x.go:1:25: all type parameters must be named"},
+      {"package p; type _[A B, C any] int", ""},
+      // An error in the very first token ends the parse there.
+      {"0x\npackage p\n", "x.go:1:3: hexadecimal literal has no digits"},
+      {"x\npackage p\n", "x.go:1:1: expected 'package', found x (and 1 more errors)"},
       {"package p; var x = a[1:2:]", "x.go:1:25: 3rd index required in 3-index slice"},
       {"package p; var x = a[1::3]", "x.go:1:23: 2nd index required in 3-index slice"},
       {"package p; func f() { for a, b, c := range x {} }",
