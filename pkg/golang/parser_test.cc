@@ -302,7 +302,7 @@ TEST(ParseSourceTest, RejectsWhatGofmtRejects) {
        "x.go:1:32: interface method must have no type parameters"},
       {"package p; func f(a, b int, c) {}", "x.go:1:19: mixed named and unnamed parameters"},
       {"package p; func f[P, Q]() {}", "x.go:1:19: all type parameters must be named"},
-      {"package p; type _[A B, C] int", "x.go:1:25: all type parameters must be named"},
+      {"package p; type _[A B, C] int", "x.go:1:24: all type parameters must be named"},
       {"package p; type _[A B, C any] int", ""},
       // An error in the very first token ends the parse there.
       {"0x\npackage p\n", "x.go:1:3: hexadecimal literal has no digits"},
