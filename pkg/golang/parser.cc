@@ -729,7 +729,9 @@ class Parser : public ScanErrorSink {
     ++expr_lev_;
     if (tok_ != Token::kRBrace) {
       while (tok_ != Token::kRBrace && tok_ != Token::kEOF) {
+        size_t mark = nodes_.size();
         ParseElement();
+        nodes_.resize(mark);  // nor to a finished element's
         if (!AtComma("composite literal", Token::kRBrace)) break;
         NextToken();
       }
@@ -1403,7 +1405,9 @@ class Parser : public ScanErrorSink {
     int last = -1;
     while (tok_ != Token::kCase && tok_ != Token::kDefault && tok_ != Token::kRBrace &&
            tok_ != Token::kEOF) {
+      size_t mark = nodes_.size();
       last = ParseStmt();
+      nodes_.resize(mark);  // nothing refers to a finished statement's nodes
     }
     return last;
   }
@@ -2060,7 +2064,10 @@ class Parser : public ScanErrorSink {
     if (!errors_.empty()) return;
     while (tok_ == Token::kImport) ParseGenDecl(Token::kImport);
     if (mode_ & kImportsOnly) return;
-    while (tok_ != Token::kEOF) ParseDecl(IsDeclStart);
+    while (tok_ != Token::kEOF) {
+      ParseDecl(IsDeclStart);
+      nodes_.clear();  // each declaration's nodes stand alone
+    }
   }
 
   std::string_view src_;
@@ -2230,7 +2237,8 @@ lumbra::Result<File> ParseFile(const std::string& path) {
     return result;
   }
   std::string src;
-  src.resize(static_cast<size_t>(st.st_size));
+  // One byte more than the size, so that the end shows without growing.
+  src.resize(static_cast<size_t>(st.st_size) + 1);
   size_t have = 0;
   for (;;) {
     if (have == src.size()) src.resize(src.size() + 4096 + src.size() / 2);
