@@ -1,5 +1,7 @@
 #include "pkg/util/internal/load/load.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "pkg/util/internal/load/pkg.h"
@@ -124,6 +126,34 @@ TEST_F(LoadTest, ImplicitDependenciesMakeNoCycleWithRuntime) {
   }
   // Implicit dependencies never show in Imports.
   EXPECT_EQ(*List("errors")->Imports, Strings{});
+}
+
+TEST_F(LoadTest, ImplicitDependenciesOfCgoPackagesAndArmCommands) {
+  Write("goroot/src/runtime/cgo/cgo.go", "package cgo\n\nimport \"C\"\n");
+  Write("goroot/src/runtime/race/race.go", "package race\n\nimport \"C\"\n");
+  Write("goroot/src/syscall/syscall.go", GoFile("syscall"));
+  Write("goroot/src/math/math.go", GoFile("math"));
+  Write("gopath/src/ex/usecgo/c.go", "package usecgo\n\nimport \"C\"\n");
+  const Strings runtime = {"internal/abi", "runtime", "runtime/internal/sys", "unsafe"};
+  auto with = [&runtime](Strings extra) {
+    extra.insert(extra.end(), runtime.begin(), runtime.end());
+    std::sort(extra.begin(), extra.end());
+    return extra;
+  };
+  Package* usecgo = List("ex/usecgo");
+  EXPECT_EQ(*usecgo->Imports, Strings{"C"});  // "C" stays, implicit ones never show
+  EXPECT_EQ(*usecgo->Deps, with({"runtime/cgo", "syscall"}));
+  EXPECT_EQ(*List("runtime/cgo")->Deps, with({}));
+  EXPECT_EQ(*List("runtime/race")->Deps, with({"runtime/cgo"}));
+  // On arm a command also depends on math.
+  Settings arm;
+  arm.goroot = Sub("goroot");
+  arm.gopath = {Sub("gopath")};
+  arm.cwd = tmp_.path();
+  arm.goarch = "arm";
+  Init(arm);
+  EXPECT_EQ(*List("cmd/gofmt")->Deps, with({"errors", "fmt", "math"}));
+  EXPECT_EQ(*List("fmt")->Deps, with({"errors"}));
 }
 
 TEST_F(LoadTest, RecordsAreCachedAndShared) {
