@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,156 @@ TEST(OracleGofmt, SameVerdictAndErrorsOnTheGoTree) {
   std::printf("verdicts agree on %d of %zu files (gofmt rejects %zu)\n", verdicts_agree,
               files.size(), rejected.size());
   std::printf("error texts agree on %d of %zu rejected files\n", messages_agree, rejected.size());
+}
+
+// A Go program that prints, for each file named on its standard input, what
+// a header parse (imports only, comments kept) yields: the package clause,
+// every comment group with its text, and the imports with their docs (for
+// an unparenthesised import, its declaration's). Texts are hex-encoded.
+constexpr const char* kHeaderDumper = R"go(package main
+
+import (
+	"bufio"
+	"encoding/hex"
+	"fmt"
+	"go/ast"
+	"go/parser"
+	"go/token"
+	"os"
+)
+
+func main() {
+	in := bufio.NewScanner(os.Stdin)
+	out := bufio.NewWriter(os.Stdout)
+	defer out.Flush()
+	for in.Scan() {
+		name := in.Text()
+		fset := token.NewFileSet()
+		f, err := parser.ParseFile(fset, name, nil, parser.ParseComments|parser.ImportsOnly)
+		if err != nil {
+			fmt.Fprintf(out, "F %s\nE\n", name)
+			continue
+		}
+		idx := func(g *ast.CommentGroup) int {
+			for i, c := range f.Comments {
+				if c == g {
+					return i
+				}
+			}
+			return -1
+		}
+		fmt.Fprintf(out, "F %s\nP %s %s %s %d\n", name, f.Name.Name, fset.Position(f.Package),
+			fset.Position(f.Name.Pos()), idx(f.Doc))
+		for _, g := range f.Comments {
+			fmt.Fprintf(out, "G %x\n", g.Text())
+			for _, c := range g.List {
+				fmt.Fprintf(out, "C %s %d %s\n", fset.Position(c.Pos()), fset.Position(c.End()).Offset,
+					hex.EncodeToString([]byte(c.Text)))
+			}
+		}
+		for _, d := range f.Decls {
+			gd, ok := d.(*ast.GenDecl)
+			if !ok || gd.Tok != token.IMPORT {
+				continue
+			}
+			for _, s := range gd.Specs {
+				is := s.(*ast.ImportSpec)
+				doc := is.Doc
+				if !gd.Lparen.IsValid() {
+					doc = gd.Doc
+				}
+				n := ""
+				if is.Name != nil {
+					n = is.Name.Name
+				}
+				fmt.Fprintf(out, "I [%s] %x %s %d\n", n, is.Path.Value, fset.Position(is.Path.Pos()), idx(doc))
+			}
+		}
+	}
+}
+)go";
+
+std::string Hex(const std::string& s) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : s) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+// Our header parse of `path`, in the dumper's form.
+std::string HeaderSummary(const std::string& path) {
+  std::string out = "F " + path + "\n";
+  std::string src;
+  {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return out + "E\n";
+    src = testutil::ReadFile(path);
+  }
+  lumbra::Result<golang::File> r =
+      golang::ParseSource(path, src, golang::kImportsOnly | golang::kParseComments);
+  if (!r.ok()) return out + "E\n";
+  const golang::File& f = r.value;
+  out += "P " + f.package_name + " " + f.package_pos.String() + " " + f.name_pos.String() + " " +
+         std::to_string(f.doc) + "\n";
+  for (const golang::CommentGroup& g : f.comments) {
+    out += "G " + Hex(g.Text()) + "\n";
+    for (const golang::Comment& c : g.list) {
+      out += "C " + c.pos.String() + " " + std::to_string(c.end_offset) + " " + Hex(c.text) + "\n";
+    }
+  }
+  for (const golang::ImportSpec& spec : f.imports) {
+    out += "I [" + spec.name + "] " + Hex(spec.path) + " " + spec.path_pos.String() + " " +
+           std::to_string(spec.doc) + "\n";
+  }
+  return out;
+}
+
+// The header parse (what the directory scan reads) agrees with go/parser's
+// on the package clause, the comments, their texts and the imports.
+TEST(OracleGofmt, HeaderParsesAgreeWithGoParser) {
+  if (!HaveGofmt()) GTEST_SKIP() << "the Go toolchain is not installed";
+  std::string goroot = testutil::SystemGoroot();
+  if (goroot.empty()) GTEST_SKIP() << "no GOROOT";
+  std::vector<std::string> files;
+  FindGoFiles(fs::path(goroot) / "src", &files);
+  FindGoFiles(fs::path(goroot) / "test", &files);
+  std::sort(files.begin(), files.end());
+
+  testutil::TempDir tmp;
+  tmp.Write("dumper/main.go", kHeaderDumper);
+  testutil::RunOptions o;
+  o.cwd = tmp.Sub("dumper");
+  o.env = {{"GOROOT", goroot}, {"GO111MODULE", "off"}, {"GOFLAGS", ""},
+           {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
+  testutil::RunResult built = testutil::Run({"/bin/sh", "-c", "go build -o dumper main.go"}, o);
+  ASSERT_EQ(built.status, 0) << built.err;
+  for (const std::string& f : files) o.stdin_data += f + "\n";
+  testutil::RunResult r = testutil::Run({tmp.Sub("dumper/dumper")}, o);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  // Split the dump at each file.
+  std::map<std::string, std::string> want;
+  std::istringstream in(r.out);
+  std::string current;
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("F ")) current = line.substr(2);
+    want[current] += line + "\n";
+  }
+  int agree = 0, rejected = 0;
+  for (const std::string& f : files) {
+    std::string got = HeaderSummary(f);
+    if (got.ends_with("\nE\n")) ++rejected;
+    if (got == want[f]) {
+      ++agree;
+    } else {
+      ADD_FAILURE() << f << "\n  go/parser:\n" << want[f] << "  ours:\n" << got;
+    }
+  }
+  std::printf("header parses agree on %d of %zu files (%d rejected)\n", agree, files.size(),
+              rejected);
 }
 
 }  // namespace

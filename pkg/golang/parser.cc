@@ -2051,8 +2051,12 @@ class Parser : public ScanErrorSink {
 
   void ParseFileBody() {
     NextToken();
-    // Errors in the very first token: not worth going on.
-    if (!errors_.empty()) return;
+    // Errors in the very first token: not worth going on. (Here and below,
+    // a broken package clause leaves nothing of the file, as in gofmt.)
+    if (!errors_.empty()) {
+      file = File();
+      return;
+    }
     file.doc = lead_comment_;
     file.package_pos.offset = pos_;
     Expect(Token::kPackage);
@@ -2061,7 +2065,10 @@ class Parser : public ScanErrorSink {
     ParseIdent();
     ExpectSemi();
     // A file whose package clause is broken is likely no Go source at all.
-    if (!errors_.empty()) return;
+    if (!errors_.empty()) {
+      file = File();
+      return;
+    }
     while (tok_ == Token::kImport) ParseGenDecl(Token::kImport);
     if (mode_ & kImportsOnly) return;
     while (tok_ != Token::kEOF) {
