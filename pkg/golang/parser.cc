@@ -95,6 +95,7 @@ struct Stmt {
   int end = 0;
 };
 
+// Where a simple statement stands: what it may be besides the basic forms.
 enum class StmtMode { kBasic, kLabelOk, kRangeOk };
 
 // One parameter of a parameter list before names and types are sorted out.
@@ -112,6 +113,9 @@ struct RawError {
 
 bool IsValidImportPath(std::string_view lit);
 
+// The parse of one file: a recursive descent that follows gofmt's parser in
+// what it accepts, in its error recovery and in the errors it records, so
+// that verdicts, messages and error counts agree.
 class Parser : public ScanErrorSink {
  public:
   Parser(std::string_view filename, std::string_view src, unsigned mode)
@@ -336,6 +340,7 @@ class Parser : public ScanErrorSink {
 
   // ---- Nesting ----
 
+  // One level of nesting, for the extent of a parse function.
   struct Nest {
     explicit Nest(Parser* p) : p(p) { p->IncNest(); }
     ~Nest() { --p->nest_lev_; }
