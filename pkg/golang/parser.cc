@@ -884,7 +884,6 @@ class Parser : public ScanErrorSink {
   int ParseArrayFieldOrTypeInstance(int* name) {
     int x = *name;
     int lbrack = Expect(Token::kLBrack);
-    int trailing_comma = -1;
     int nargs = 0;
     int first = -1;
     if (tok_ != Token::kRBrack) {
@@ -892,12 +891,7 @@ class Parser : public ScanErrorSink {
       first = ParseRhsOrType();
       nargs = 1;
       while (tok_ == Token::kComma) {
-        int comma = pos_;
         NextToken();
-        if (tok_ == Token::kRBrack) {
-          trailing_comma = comma;
-          break;
-        }
         ParseRhsOrType();
         ++nargs;
       }
@@ -913,7 +907,6 @@ class Parser : public ScanErrorSink {
     if (nargs == 1) {
       int elt = TryIdentOrType();
       if (elt >= 0) {
-        if (trailing_comma >= 0) Error(trailing_comma, "unexpected comma; expecting ]");
         int n = NewNode(N::kArrayType, lbrack, EndOf(elt));
         At(n).x = first;
         At(n).y = elt;
@@ -950,41 +943,9 @@ class Parser : public ScanErrorSink {
         }
         break;
       }
-      case Token::kMul: {
-        int star = pos_;
-        NextToken();
-        if (tok_ == Token::kLParen) {
-          NextToken();
-          typ = ParseQualifiedIdent(-1);
-          if (tok_ == Token::kRParen) NextToken();
-        } else {
-          typ = ParseQualifiedIdent(-1);
-        }
-        int s = NewNode(N::kStar, star, EndOf(typ));
-        At(s).x = typ;
-        typ = s;
-        break;
-      }
-      case Token::kLParen: {
-        NextToken();
-        if (tok_ == Token::kMul) {
-          int star = pos_;
-          NextToken();
-          int t = ParseQualifiedIdent(-1);
-          typ = NewNode(N::kStar, star, EndOf(t));
-          At(typ).x = t;
-        } else {
-          typ = ParseQualifiedIdent(-1);
-        }
-        if (tok_ == Token::kRParen) NextToken();
-        break;
-      }
-      default: {
-        int pos = pos_;
-        ErrorExpected(pos, "field name or embedded type");
-        AdvanceExprEnd();
-        typ = Bad(pos, pos_);
-      }
+      default:
+        // An embedded type, possibly a pointer, possibly parenthesised.
+        typ = ParseType();
     }
     if (tok_ == Token::kString) NextToken();
     ExpectSemi();

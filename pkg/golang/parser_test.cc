@@ -323,6 +323,11 @@ TEST(ParseSourceTest, RejectsWhatGofmtRejects) {
       {"package p; var x = (int){}", "x.go:1:21: cannot parenthesize type in composite literal"},
       {"package p; func f() { f(a b) }", "x.go:1:27: missing ',' in argument list"},
       {"package p; func f() { x := 1 +\n}", "x.go:2:1: expected operand, found '}'"},
+      {"package p; func f(x [N,]int) {}", "x.go:1:24: expected operand, found ']'"},
+      // Recovery inside a broken struct type: the type is checked as an
+      // expression once it ends, two lines on.
+      {"package p\nfunc f() {\n\tstruct x(a, b)\n\tif x {\n\t}\n}\n",
+       "x.go:3:2: expected expression (and 4 more errors)"},
       // Errors on one line count once; errors on later lines add up.
       {"package p\nvar x = )\nvar y = )\n",
        "x.go:2:9: expected operand, found ')' (and 1 more errors)"},
@@ -362,6 +367,10 @@ TEST(ParseSourceTest, LexicalErrors) {
       {std::string("package p; var x = 1\0", 21),
        "x.go:1:21: illegal character NUL (and 1 more errors)"},
       {"package p; var x = \"\xff\"", "x.go:1:21: illegal UTF-8 encoding"},
+      // A comment after a name is read twice (to see whether a line ends
+      // in it), and so are its errors.
+      {std::string("package p; var x /*\0*/ int", 26),
+       "x.go:1:20: illegal character NUL (and 1 more errors)"},
       {"\xEF\xBB\xBFpackage p", ""},
       {"package p\n\xEF\xBB\xBF", "x.go:2:1: illegal byte order mark"},
       {"package p; var \xC3\xA9t\xC3\xA9 = 1", ""},

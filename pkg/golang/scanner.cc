@@ -221,7 +221,9 @@ int Scanner::LineOf(int offset) const {
 }
 
 void Scanner::Error(int offset, std::string msg) {
-  if (report_ && sink_ != nullptr) sink_->ScanError(offset, std::move(msg));
+  // Errors met while looking ahead count too (and again when the text is
+  // scanned for real), as in go/scanner.
+  if (sink_ != nullptr) sink_->ScanError(offset, std::move(msg));
 }
 
 void Scanner::Next() {

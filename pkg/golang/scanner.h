@@ -96,7 +96,7 @@ class Scanner {
   int offset_ = 0;      // offset of ch_
   int rd_offset_ = 0;   // offset just past ch_
   bool insert_semi_ = false;
-  bool report_ = true;  // false while looking ahead (errors come later)
+  bool report_ = true;  // false while looking ahead (lines are noted later)
   std::vector<int> line_starts_;
   void UpdateLineInfo(int next, int offs, std::string_view text);
 
