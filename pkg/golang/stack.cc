@@ -33,8 +33,10 @@ struct LargeStack {
   char* base = nullptr;  // lowest usable address (above the guard page)
   bool failed = false;
   bool active = false;
+#if !defined(__x86_64__)
   ucontext_t caller;
   ucontext_t callee;
+#endif
   void (*fn)(void*) = nullptr;
   void* arg = nullptr;
 #ifdef LUMBRA_ASAN
@@ -72,8 +74,31 @@ void Trampoline() {
 #ifdef LUMBRA_ASAN
   __sanitizer_start_switch_fiber(nullptr, s->caller_bottom, s->caller_size);
 #endif
-  // Returning resumes uc_link, the caller.
+  // Returning resumes the caller (uc_link, or the instruction after the
+  // call in SwitchAndCall).
 }
+
+#if defined(__x86_64__)
+// Calls Trampoline with the stack pointer at `top` (16-byte aligned) and
+// switches back when it returns. A plain call on another stack, not
+// swapcontext: the sanitizers' interceptor for the latter warns on every
+// process that uses it. Every register the callee may change is declared
+// clobbered; the old stack pointer lives in the callee-saved rbx.
+void SwitchAndCall(char* top) {
+  void (*fn)() = Trampoline;
+  asm volatile(
+      "mov %%rsp, %%rbx\n\t"
+      "mov %[top], %%rsp\n\t"
+      "call *%[fn]\n\t"
+      "mov %%rbx, %%rsp\n\t"
+      :
+      : [top] "r"(top), [fn] "r"(fn)
+      : "rbx", "rax", "rcx", "rdx", "rsi", "rdi", "r8", "r9", "r10", "r11", "memory", "cc",
+        "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+        "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "st", "st(1)", "st(2)", "st(3)",
+        "st(4)", "st(5)", "st(6)", "st(7)");
+}
+#endif
 
 }  // namespace
 
@@ -95,15 +120,21 @@ bool RunOnLargeStack(void (*fn)(void*), void* arg) {
   s->fn = fn;
   s->arg = arg;
   s->active = true;
+#if !defined(__x86_64__)
   getcontext(&s->callee);
   s->callee.uc_stack.ss_sp = s->base;
   s->callee.uc_stack.ss_size = kStackSize;
   s->callee.uc_link = &s->caller;
   makecontext(&s->callee, Trampoline, 0);
+#endif
 #ifdef LUMBRA_ASAN
   __sanitizer_start_switch_fiber(&s->fake_stack, s->base, kStackSize);
 #endif
+#if defined(__x86_64__)
+  SwitchAndCall(s->base + kStackSize);
+#else
   swapcontext(&s->caller, &s->callee);
+#endif
 #ifdef LUMBRA_ASAN
   __sanitizer_finish_switch_fiber(s->fake_stack, nullptr, nullptr);
 #endif
