@@ -26,18 +26,6 @@ std::string Join(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Standard error without the sanitizer runtime's own notes (the sanitizer
-// build warns once about the parser's stack switching).
-std::string WithoutSanitizerNotes(const std::string& err) {
-  std::string kept;
-  for (const std::string& line : Lines(err)) {
-    if (!(line.starts_with("==") && line.find("WARNING: ASan") != std::string::npos)) {
-      kept += line + "\n";
-    }
-  }
-  return kept;
-}
-
 // A temporary GOROOT and GOPATH. The GOROOT holds just enough of a standard
 // library for the packages below to load without errors.
 class Workspace {
@@ -78,9 +66,7 @@ class Workspace {
              {"CGO_ENABLED", cgo},
              {"PATH", "/usr/bin:/bin"}};
     o.cwd = t_.path();
-    RunResult r = testutil::Run(args, o);
-    r.err = WithoutSanitizerNotes(r.err);
-    return r;
+    return testutil::Run(args, o);
   }
 
   // The project of the artifact's worked example: a root package importing
