@@ -104,10 +104,16 @@ struct Param {
   int type = -1;
 };
 
-// One recorded error: offset, line, message.
+// One recorded error, with its position as it read when the error was
+// found (a line directive seen later does not move it).
 struct RawError {
+  RawError(int offset, const ReportedPos& p, std::string msg)
+      : offset(offset), filename(p.filename), line(p.line), column(p.column),
+        msg(std::move(msg)) {}
   int offset;
+  std::string filename;
   int line;
+  int column;
   std::string msg;
 };
 
@@ -119,12 +125,10 @@ bool IsValidImportPath(std::string_view lit);
 class Parser : public ScanErrorSink {
  public:
   Parser(std::string_view filename, std::string_view src, unsigned mode)
-      : src_(src), mode_(mode), scanner_(src, this, (mode & kParseComments) != 0) {
-    scanner_.SetFilename(filename);
-  }
+      : src_(src), mode_(mode), scanner_(src, this, (mode & kParseComments) != 0, filename) {}
 
   void ScanError(int offset, std::string msg) override {
-    errors_.push_back({offset, scanner_.ReportedLine(offset), std::move(msg)});
+    errors_.emplace_back(offset, scanner_.Report(offset), std::move(msg));
   }
 
   void Run() { ParseFileBody(); }
@@ -198,13 +202,13 @@ class Parser : public ScanErrorSink {
 
   void Error(int pos, std::string msg) {
     if (bailed_) return;
-    int line = Line(pos);
-    if (!errors_.empty() && errors_.back().line == line) return;
+    ReportedPos rp = scanner_.Report(pos);
+    if (!errors_.empty() && errors_.back().line == rp.line) return;
     if (errors_.size() > 10) {
       Bail();
       return;
     }
-    errors_.push_back({pos, line, std::move(msg)});
+    errors_.emplace_back(pos, rp, std::move(msg));
   }
 
   void ErrorExpected(int pos, std::string_view what) {
@@ -1417,7 +1421,7 @@ class Parser : public ScanErrorSink {
         s.end = EndOf(s.rhs.back());
         if (s.tok == Token::kDefine) {
           for (int e : x) {
-            if (KindOf(e) != N::kIdent && KindOf(e) != N::kBad) {
+            if (KindOf(e) != N::kIdent) {
               ErrorExpected(PosOf(e), "identifier on left side of :=");
             }
           }
@@ -2126,7 +2130,9 @@ void RunParseJob(void* arg) {
       for (const RawError& e : parser.errors_) {
         SyntaxError se;
         se.pos.offset = e.offset;
-        FillPosition(sc, job->filename, &se.pos);
+        se.pos.filename = e.filename;
+        se.pos.line = e.line;
+        se.pos.column = e.column;
         se.msg = e.msg;
         list->errors.push_back(std::move(se));
       }

@@ -394,6 +394,17 @@ TEST(ParseSourceTest, LineDirectives) {
       {"package p\n//line a.go:x\nvar x = 1", "sub/e.go:2:13: invalid line number: x"},
       {"package p\n//line a.go:0\nvar x = 1", "sub/e.go:2:13: invalid line number: 0"},
       {"package p\n//line a.go:3:0\nvar x = 1", "sub/e.go:2:15: invalid column number: 0"},
+      // No name: the one in effect.
+      {"package p\n//line a.go:10\nvar x = 1\n//line :20:5\nvar y = )\n",
+       "sub/a.go:20:13: expected operand, found ')'"},
+      // An error keeps the position it had when found: the bad byte is read
+      // ahead before the directive ends. Errors sort by file name first.
+      {"package p; var x = /*line b.go:7:3*/\xff\n",
+       "sub/b.go:7:3: illegal character U+FFFD '\xEF\xBF\xBD' (and 1 more errors)"},
+      // At the very end, only a first directive takes effect.
+      {"\n//line /o:4\n", "/o:4: expected 'package', found 'EOF'"},
+      {"package p\n//line a.go:3\nvar x = (\n//line b.go:9\n",
+       "sub/a.go:4: expected operand, found 'EOF'"},
   };
   for (const Case& c : cases) {
     lumbra::Result<File> r = ParseSource("sub/e.go", c.src, kParseFull);

@@ -208,8 +208,9 @@ std::string FormatRuneU(int ch) {
   return s;
 }
 
-Scanner::Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments)
-    : src_(src), sink_(sink), scan_comments_(scan_comments) {
+Scanner::Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments,
+                 std::string_view filename)
+    : src_(src), sink_(sink), scan_comments_(scan_comments), filename_(filename) {
   line_starts_.push_back(0);
   Next();
   if (ch_ == kBom) Next();  // a byte order mark at the very start is ignored
@@ -431,15 +432,17 @@ void Scanner::UpdateLineInfo(int next, int offs, std::string_view text) {
   }
   std::string filename(text.substr(0, i - 1));
   if (filename.empty() && ok2) {
-    filename = filename_;
+    filename = std::string(Report(offs).filename);  // the name in effect here
   } else if (!filename.empty()) {
     filename = lumbra::CleanPath(filename);
     if (!lumbra::IsAbsPath(filename)) {
       filename = lumbra::JoinPath({lumbra::DirPath(filename_), filename});
     }
   }
-  if ((line_infos_.empty() || line_infos_.back().offset < next) &&
-      next < static_cast<int>(src_.size())) {
+  // The first directive always counts; a later one only when it moves
+  // forward and something follows it.
+  if (line_infos_.empty() ||
+      (line_infos_.back().offset < next && next < static_cast<int>(src_.size()))) {
     line_infos_.push_back({next, std::move(filename), static_cast<int>(line),
                            static_cast<int>(col)});
   }

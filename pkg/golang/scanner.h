@@ -51,14 +51,13 @@ struct ReportedPos {
 class Scanner {
  public:
   // `sink` may be null. Comments are returned as tokens only when
-  // `scan_comments` is set; otherwise they are skipped.
-  Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments);
+  // `scan_comments` is set; otherwise they are skipped. `filename` names the
+  // file in reported positions (line directives with relative names are
+  // taken relative to its directory).
+  Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments,
+          std::string_view filename = {});
 
   TokenInfo Scan();
-
-  // Sets the name of the file being scanned (positions from line directives
-  // with relative names are taken relative to its directory).
-  void SetFilename(std::string_view filename) { filename_ = filename; }
 
   // The position of an offset already read, with line directives applied.
   ReportedPos Report(int offset) const;

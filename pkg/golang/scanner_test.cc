@@ -144,7 +144,9 @@ TEST(UnquoteGoStringTest, Literals) {
   for (const Case& c : cases) {
     std::string v;
     EXPECT_EQ(UnquoteGoString(c.lit, &v), c.ok) << c.lit;
-    if (c.ok) EXPECT_EQ(v, c.value) << c.lit;
+    if (c.ok) {
+      EXPECT_EQ(v, c.value) << c.lit;
+    }
   }
 }
 
