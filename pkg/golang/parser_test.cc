@@ -1,6 +1,8 @@
 #include "pkg/golang/parser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -493,6 +495,8 @@ TEST(ParseFileTest, FilesThatCannotBeRead) {
   testutil::TempDir dir;
   dir.Mkdir("d.go");
   ASSERT_EQ(mkfifo(dir.Sub("fifo.go").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("loop.go", dir.Sub("loop.go").c_str()), 0);
+  const std::string long_name = dir.Sub(std::string(300, 'a') + ".go");
   struct Case {
     std::string path;
     std::string msg;
@@ -502,6 +506,8 @@ TEST(ParseFileTest, FilesThatCannotBeRead) {
       {dir.Sub("d.go"), "read " + dir.Sub("d.go") + ": is a directory"},
       {dir.Sub("fifo.go"), "read " + dir.Sub("fifo.go") + ": not a regular file"},
       {dir.Sub("d.go/x.go"), "open " + dir.Sub("d.go/x.go") + ": no such file or directory"},
+      {dir.Sub("loop.go"), "open " + dir.Sub("loop.go") + ": too many levels of symbolic links"},
+      {long_name, "open " + long_name + ": file name too long"},
   };
   for (const Case& c : cases) {
     lumbra::Result<File> r = ParseFile(c.path);
