@@ -7,7 +7,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+log=$(mktemp)
+echo "building lumbra (build log: $log)"
+if ! bash scripts/build.sh >"$log" 2>&1; then
+  cat "$log" >&2
+  exit 1
+fi
+echo
 export GOROOT="${GOROOT:-$(go env GOROOT)}"
 export GOPATH="$PWD/example"
 project=example.com/greeter
