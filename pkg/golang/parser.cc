@@ -2070,6 +2070,29 @@ class Parser : public ScanErrorSink {
 
 namespace {
 
+// Unicode white space (Go's unicode.IsSpace).
+bool IsSpaceRune(int r) {
+  switch (r) {
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case ' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return r >= 0x2000 && r <= 0x200A;
+  }
+}
+
 // Whether an import path literal names a valid path: it unquotes, is not
 // empty, and holds only graphic characters other than spaces and
 // !"#$%&'()*,:;<=>?[\]^`{|} and U+FFFD.
@@ -2081,7 +2104,7 @@ bool IsValidImportPath(std::string_view lit) {
   while (i < path.size()) {
     int width;
     int r = DecodeGoRune(path, i, &width);
-    if (!IsGraphicRune(r) || r == ' ' || r == 0xFFFD ||
+    if (!IsGraphicRune(r) || IsSpaceRune(r) || r == 0xFFFD ||
         (r < 0x80 && kIllegal.find(static_cast<char>(r)) != std::string_view::npos)) {
       return false;
     }

@@ -282,6 +282,10 @@ TEST(ParseSourceTest, RejectsWhatGofmtRejects) {
       {"package p; import \"\"", "x.go:1:19: invalid import path: \"\""},
       {"package p; import \"a b\"", "x.go:1:19: invalid import path: \"a b\""},
       {"package p; import x", "x.go:1:20: expected 'STRING', found newline"},
+      {"package p; import \"a\xC2\xA0b\"", "x.go:1:19: invalid import path: \"a\xC2\xA0b\""},
+      {"package p; import \"a\\x00\"", "x.go:1:19: invalid import path: \"a\\x00\""},
+      {"package p; import `a[b]`", "x.go:1:19: invalid import path: `a[b]`"},
+      {"package p; import \"\\u00e9/\xC3\xBC~+@\"", ""},
       {"package p; import (\"a\" \"b\")", "x.go:1:24: expected ';', found \"b\""},
       {"package p; var x = 1; import \"a\"", "x.go:1:23: expected declaration, found 'import'"},
       {"package p; const x int", "x.go:1:18: missing constant value"},
@@ -450,9 +454,16 @@ TEST(ParseSourceTest, DeepNesting) {
       {"func types", "package p\nvar x ", "func() ", "", "", "\n", 99999},
       {"chan types", "package p\nvar x ", "chan ", "int", "", "\n", 99999},
       {"map types", "package p\nvar x ", "map[int]", "int", "", "\n", 99999},
-      // Each level of these is an operand and a postfix step: two levels.
+      // Each level of these costs two (an operand and a postfix step, or a
+      // statement and an expression).
       {"index", "package p\nvar x = ", "a[", "0", "]", "\n", 49999},
       {"composite literals", "package p\nvar x = ", "T{", "", "}", "\n", 49999},
+      {"calls", "package p\nvar x = ", "f(", "", ")", "\n", 49999},
+      {"function literals", "package p\nvar x = ", "func() {_ = ", "1", "}", "\n", 49999},
+      {"if blocks", "package p\nfunc f() {", "if a {", "", "}", "}\n", 49999},
+      {"else if chains", "package p\nfunc f() { if a {} ", "else if a {} ", "", "", "}\n", 99996},
+      {"receives", "package p\nvar x = ", "<-", "c", "", "\n", 99998},
+      {"dereferences", "package p\nvar x = ", "*", "c", "", "\n", 99998},
   };
   auto build = [](const Case& c, int n) {
     std::string s = c.prefix;
