@@ -282,7 +282,7 @@ TEST(ParseSourceTest, RejectsWhatGofmtRejects) {
       {"package p; import \"\"", "x.go:1:19: invalid import path: \"\""},
       {"package p; import \"a b\"", "x.go:1:19: invalid import path: \"a b\""},
       {"package p; import x", "x.go:1:20: expected 'STRING', found newline"},
-      {"package p; import \"a\xC2\xA0b\"", "x.go:1:19: invalid import path: \"a\xC2\xA0b\""},
+      {"package p; import \"a\xC2\xA0" "b\"", "x.go:1:19: invalid import path: \"a\xC2\xA0" "b\""},
       {"package p; import \"a\\x00\"", "x.go:1:19: invalid import path: \"a\\x00\""},
       {"package p; import `a[b]`", "x.go:1:19: invalid import path: `a[b]`"},
       {"package p; import \"\\u00e9/\xC3\xBC~+@\"", ""},
