@@ -17,12 +17,13 @@ bool HasSuffix(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// A package path whose cleaned form starts with ".." names a directory
-// outside the workspace's "src" directory, whose walked paths would not lie
-// below the prefix that relative paths are cut from.
+// A package path whose join below "src" climbs out of it (through ".."
+// elements, also after a leading "/") names a directory outside the
+// workspace's "src" directory, whose walked paths would not lie below the
+// prefix that relative paths are cut from.
 bool OutsideSrc(const std::string& packagePath) {
-  std::string clean = lumbra::CleanPath(packagePath);
-  return clean == ".." || clean.rfind("../", 0) == 0;
+  std::string joined = lumbra::JoinPath({"src", packagePath});
+  return joined != "src" && joined.rfind("src/", 0) != 0;
 }
 
 // The walk callback: holds the collector, the "src" directory and the

@@ -243,6 +243,7 @@ TEST_F(CollectTest, RootSpecialCases) {
   t_.Write("src/ex/repo.git/x.go", "");
   t_.Write("src/ex/a/vendor/x.go", "");
   t_.Write("src/ex/file", "");
+  t_.Write("outside/y.go", "");
   struct Case {
     std::string path;
     std::string error;  // "" for success with nothing listed
@@ -253,6 +254,7 @@ TEST_F(CollectTest, RootSpecialCases) {
       {"ex/missing", "Path ex/missing not found on " + t_.path()},
       {"..", "invalid package path ..: not below the src directory of a workspace"},
       {"ex/../../x", "invalid package path ex/../../x: not below the src directory of a workspace"},
+      {"/../outside", "invalid package path /../outside: not below the src directory of a workspace"},
   };
   for (const Case& c : cases) {
     FakeLister lister;
