@@ -1,0 +1,69 @@
+// Feeds arbitrary bytes to the loader's package scan: the input becomes the
+// one Go file of a fresh directory (under a name its first byte picks), and
+// the head readers also see it directly. Nothing may crash, hang or leak,
+// and the scan must end with a record or an error.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "pkg/util/internal/load/header.h"
+#include "pkg/util/internal/load/scan.h"
+
+namespace {
+
+// A scratch folder made once per process.
+const std::string& Scratch() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/lumbra-scan-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl)) abort();
+    return std::string(tmpl);
+  }();
+  return dir;
+}
+
+bool WriteAll(const std::string& path, std::string_view text) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  load::ReadGoHeader(text);
+  load::ReadLeadingComments(text);
+
+  static const char* const kNames[] = {"x.go", "x_test.go", "x_linux.go", "x.c"};
+  const char* name = kNames[size > 0 ? data[0] % 4 : 0];
+  // The loader caches every listing for the run, so each input gets a
+  // directory of its own.
+  static unsigned long serial = 0;
+  std::string dir = Scratch() + "/p" + std::to_string(serial++);
+  if (mkdir(dir.c_str(), 0700) != 0) abort();
+  std::string file = dir + "/" + name;
+  if (!WriteAll(file, text)) abort();
+
+  load::Settings settings;
+  settings.goroot = "/nonexistent/goroot";
+  settings.cwd = "/";
+  load::ScanOptions options;
+  options.import_path = "p";
+  options.check_import_comment = true;
+  load::DirScan scan = load::ScanDir(settings, dir, options);
+  if (!scan.error && !scan.pkg.Imports) abort();
+  if (scan.error && scan.error->Message().empty()) abort();
+  load::CaseCollision(scan.pkg);
+  load::CFilesWithoutCgo(scan.pkg);
+
+  unlink(file.c_str());
+  rmdir(dir.c_str());
+  return 0;
+}
