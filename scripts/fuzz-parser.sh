@@ -28,6 +28,14 @@ if [ -z "$(ls -A "$corpus")" ]; then
       cp "$f" "$corpus/$(echo "$f" | tr '/' '_')"
     done
 fi
+# A dictionary of Go's tokens helps the fuzzer past the lexer.
+dict=$build/parser.dict
+for t in break case chan const continue default defer else fallthrough for func go goto \
+  if import interface map package range return select struct switch type var \
+  '<-' '...' ':=' '&^=' '<<=' '>>=' '&&' '||' '++' '--' '==' '!=' '<=' '>=' '~' \
+  '//' '/*' '*/' '//line ' '/*line ' '0x' '0b' '0o' '1e9' '.5' '1i' "'\\u00e9'" '"\\x41"' '`'; do
+  printf '"%s"\n' "$(printf '%s' "$t" | sed 's/\\/\\\\/g; s/"/\\"/g')"
+done > "$dict"
 cd "$findings"
-exec ../fuzz/parser_fuzz ../parser-corpus -max_total_time="$seconds" -max_len=65536 \
-  -timeout=10 -rss_limit_mb=4096 "$@"
+exec ../fuzz/parser_fuzz ../parser-corpus -dict=../parser.dict -max_total_time="$seconds" \
+  -max_len=65536 -timeout=10 -rss_limit_mb=4096 "$@"

@@ -2142,8 +2142,10 @@ void RunParseJob(void* arg) {
     job->deep = parser.max_nest_ > 5000;
     File& f = parser.file;
     const Scanner& sc = parser.scanner();
-    FillPosition(sc, job->filename, &f.package_pos);
-    FillPosition(sc, job->filename, &f.name_pos);
+    if (!f.package_name.empty() || parser.errors_.empty()) {
+      FillPosition(sc, job->filename, &f.package_pos);
+      FillPosition(sc, job->filename, &f.name_pos);
+    }
     for (ImportSpec& spec : f.imports) FillPosition(sc, job->filename, &spec.path_pos);
     for (CommentGroup& g : f.comments) {
       for (Comment& c : g.list) FillPosition(sc, job->filename, &c.pos);
