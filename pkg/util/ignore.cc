@@ -10,11 +10,59 @@ bool InTree(std::string_view path, std::string_view entry) {
   return path.size() == entry.size() || path[entry.size()] == '/';
 }
 
+// The length of the valid UTF-8 sequence at the start of `s` (not empty), or
+// 0 when its first byte begins none (overlong forms, surrogates and values
+// above U+10FFFF are invalid).
+size_t ValidSequence(std::string_view s) {
+  auto c = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
+  auto cont = [&](size_t i) { return c(i) >= 0x80 && c(i) <= 0xBF; };
+  unsigned c0 = c(0), c1 = c(1);
+  if (c0 < 0x80) return 1;
+  if (c0 >= 0xC2 && c0 <= 0xDF) return cont(1) ? 2 : 0;
+  if (c0 >= 0xE0 && c0 <= 0xEF) {
+    unsigned lo = c0 == 0xE0 ? 0xA0 : 0x80, hi = c0 == 0xED ? 0x9F : 0xBF;
+    return c1 >= lo && c1 <= hi && cont(2) ? 3 : 0;
+  }
+  if (c0 >= 0xF0 && c0 <= 0xF4) {
+    unsigned lo = c0 == 0xF0 ? 0x90 : 0x80, hi = c0 == 0xF4 ? 0x8F : 0xBF;
+    return c1 >= lo && c1 <= hi && cont(2) && cont(3) ? 4 : 0;
+  }
+  return 0;
+}
+
+// The expressions match as Go's engine does, which reads each byte that
+// begins no valid UTF-8 sequence as the replacement character U+FFFD; RE2
+// would let such a byte match nothing at all. A path with such bytes is
+// searched in that decoded form (into `buf`); a valid one as it is.
+std::string_view AsDecoded(std::string_view path, std::string* buf) {
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t n = ValidSequence(path.substr(i));
+    if (n == 0) break;
+    i += n;
+  }
+  if (i == path.size()) return path;
+  buf->assign(path.substr(0, i));
+  while (i < path.size()) {
+    size_t n = ValidSequence(path.substr(i));
+    if (n == 0) {
+      *buf += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      buf->append(path.substr(i, n));
+      i += n;
+    }
+  }
+  return *buf;
+}
+
 }  // namespace
 
 bool Ignore::ignore(std::string_view path) const {
+  std::string buf;
+  std::string_view text = Regexes.empty() ? path : AsDecoded(path, &buf);
   for (const auto& re : Regexes) {
-    if (RE2::PartialMatch(re2::StringPiece(path.data(), path.size()), *re)) return true;
+    if (RE2::PartialMatch(re2::StringPiece(text.data(), text.size()), *re)) return true;
   }
   for (const std::string& tree : Trees) {
     if (InTree(path, tree)) return true;

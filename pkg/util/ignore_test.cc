@@ -38,6 +38,11 @@ TEST(Ignore, Rules) {
       // Byte-wise and case-sensitive; nothing is cleaned.
       {Make({"A/b"}, {"./a"}, {}), {"A/b", "./a/x"}, {"a/b", "a", "a/x"}},
       {Make({}, {"\xff"}, {"\xc3\xa9"}), {"\xff/x", "caf\xc3\xa9"}, {"\xfe", "cafe"}},
+      // A byte that begins no valid UTF-8 sequence reads as U+FFFD, one
+      // character each, as in Go's engine (a surrogate's three bytes, three).
+      {Make({}, {}, {"^a.b$", "^c...d$", "^\\x{FFFD}+$"}),
+       {"a\xff" "b", "c\xed\xa0\x80" "d", "\xc3", "\xf4\x90\x80\x80", "\xef\xbf"},
+       {"c\xed\xa0\x80\xff", "a\xc3\xa9\xff" "b"}},
   };
   for (const Case& c : cases) {
     for (const std::string& p : c.yes) EXPECT_TRUE(c.rules.ignore(p)) << p;
