@@ -12,6 +12,22 @@ bool HasPrefix(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
 }
 
+// Whether `re` uses the escape \C (any single byte), which RE2 accepts but
+// Go's syntax does not. Text between \Q and \E is literal.
+bool HasByteEscape(std::string_view re) {
+  for (size_t i = 0; i + 1 < re.size(); ++i) {
+    if (re[i] != '\\') continue;
+    char next = re[++i];
+    if (next == 'C') return true;
+    if (next == 'Q') {
+      size_t end = re.find("\\E", i + 1);
+      if (end == std::string_view::npos) return false;
+      i = end + 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 AppInfo Application(const std::string& invocation) {
@@ -77,6 +93,11 @@ Result<util::Ignore> BuildIgnore(const Options& o) {
   RE2::Options options;
   options.set_log_errors(false);
   for (const std::string& v : o.ignore_regexes) {
+    if (HasByteEscape(v)) {
+      r.error = MakeError("invalid --ignore-regex " + golang::Quote(v) +
+                          ": invalid escape sequence: \\C");
+      return r;
+    }
     auto re = std::make_unique<RE2>(v, options);
     if (!re->ok()) {
       r.error = MakeError("invalid --ignore-regex " + golang::Quote(v) + ": " + re->error());

@@ -41,10 +41,10 @@ TEST(BuildIgnore, PrefixRulesForTreesAndDirs) {
 
 TEST(BuildIgnore, Regexes) {
   Options o = WithPath("ex/app");
-  o.ignore_regexes = {"test", "^ex/app/internal", ""};
+  o.ignore_regexes = {"test", "^ex/app/internal", "", "\\\\C", "\\Q\\C\\E"};
   Result<util::Ignore> r = BuildIgnore(o);
-  ASSERT_TRUE(r.ok());
-  ASSERT_EQ(r.value.Regexes.size(), 3u);
+  ASSERT_TRUE(r.ok()) << r.error->Message();
+  ASSERT_EQ(r.value.Regexes.size(), 5u);
   EXPECT_TRUE(r.value.ignore("ex/app/latest"));
 
   struct Bad {
@@ -54,6 +54,8 @@ TEST(BuildIgnore, Regexes) {
       {"a(", "invalid --ignore-regex \"a(\": missing ): a("},
       {"*", "invalid --ignore-regex \"*\": no argument for repetition operator: *"},
       {"\xff", "invalid --ignore-regex \"\\xff\": invalid UTF-8"},
+      // Accepted by RE2 but not by Go's syntax: any single byte.
+      {"a\\C", "invalid --ignore-regex \"a\\\\C\": invalid escape sequence: \\C"},
   };
   for (const Bad& b : bad) {
     Options ob = WithPath("ex/app");
