@@ -3,6 +3,7 @@
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_PKG_H_
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_PKG_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,20 @@
 #include "pkg/util/internal/load/scan.h"
 
 namespace load {
+
+struct Package;
+
+// What the staleness evaluation keeps about one record between listings
+// (see stale.cc). It is valid only while `owner` is the record holding it,
+// so a copy of a record starts with none.
+struct StaleState {
+  const Package* owner = nullptr;
+  uint64_t epoch = 0;         // the listing that last visited it
+  uint64_t flips_seen = 0;    // the flip count when rule 10 was last checked
+  bool settled = false;       // found not stale; the rules' answer is kept
+  bool reached_deps = false;  // ...by a rule after rule 10, so it depends on the deps
+  bool seen_early = false;    // its flag was visible to others before its evaluation
+};
 
 // A loaded package. Owned by the loader's package cache for the whole run.
 struct Package : PackagePublic {
@@ -28,6 +43,8 @@ struct Package : PackagePublic {
 
   // Positions of the imports as written, from the directory scan.
   ImportPositions import_pos;
+
+  StaleState stale;
 };
 
 }  // namespace load

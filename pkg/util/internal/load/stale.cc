@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "pkg/base/path.h"
@@ -58,18 +57,10 @@ bool Newer(const struct stat& a, const struct stat& b) {
   return a.st_mtim.tv_nsec > b.st_mtim.tv_nsec;
 }
 
-// What the evaluation keeps about one package between listings.
-struct State {
-  uint64_t epoch = 0;         // the listing that last visited it
-  bool settled = false;       // found not stale; the rules' answer is kept
-  bool reached_deps = false;  // ...by a rule after rule 10, so it depends on the deps
-  uint64_t flips_seen = 0;    // Memo::flips when rule 10 was last checked
-  bool seen_early = false;    // its flag was visible to others before its evaluation
-};
+using State = StaleState;
 
-// Everything the evaluation keeps for the run.
+// What the evaluation keeps for the run besides each record's StaleState.
 struct Memo {
-  std::unordered_map<const Package*, State> states;
   uint64_t epoch = 0;
   // Counts packages turning stale after their flag could have been read by
   // a package that was already settled; a settled package re-checks its
@@ -86,6 +77,15 @@ void MarkStale(Memo& m, Package* p, State& st, const char* reason) {
   if (!p->Stale && (st.settled || st.seen_early)) m.flips++;
   p->Stale = true;
   p->StaleReason = reason;
+}
+
+// The record's own state; a record copied from another starts afresh.
+State& StateOf(Package* p) {
+  if (p->stale.owner != p) {
+    p->stale = State{};
+    p->stale.owner = p;
+  }
+  return p->stale;
 }
 
 [[noreturn]] void NoSuchTool(const char* name) {
@@ -211,7 +211,7 @@ void ComputeStale(const Settings& s, Package* listed) {
   const uint64_t epoch = ++m.epoch;
   // Records made from named files are not kept by the loader's caches; one
   // may take the place of an earlier one, so nothing is remembered of it.
-  if (listed->cmdline) m.states.erase(listed);
+  if (listed->cmdline) listed->stale.owner = nullptr;
 
   // Post-order walk with an explicit stack: a package is evaluated once all
   // of its imports (the implicit dependencies included) were. An import met
@@ -223,7 +223,7 @@ void ComputeStale(const Settings& s, Package* listed) {
     size_t next = 0;
   };
   std::vector<Frame> stack;
-  State& root = m.states[listed];
+  State& root = StateOf(listed);
   root.epoch = epoch;
   stack.push_back({listed, &root});
   while (!stack.empty()) {
@@ -232,7 +232,7 @@ void ComputeStale(const Settings& s, Package* listed) {
     if (f.next < kids.size()) {
       Package* c = kids[f.next++];
       if (c == nullptr) continue;
-      State& cs = m.states[c];
+      State& cs = StateOf(c);
       if (cs.epoch == epoch) {
         if (!cs.settled && !c->Stale) cs.seen_early = true;
         continue;
