@@ -67,9 +67,11 @@ std::string ComputeBuildID(const Settings& s, const Package& p) {
     d.Add("zversion ");
     d.Add(golang::Quote(Zversion()));
     d.Add("\n");
+    // The settings that change the generated code enter this one package's
+    // identifier; every other package sees them through its dependencies.
+    if (s.goarch == "386") d.Add("GO386=" + s.go386 + "\n");
+    if (s.goarch == "arm") d.Add("GOARM=" + s.goarm + "\n");
   }
-  if (s.goarch == "386") d.Add("GO386=" + s.go386 + "\n");
-  if (s.goarch == "arm") d.Add("GOARM=" + s.goarm + "\n");
   for (const Package* dep : p.deps) {
     if (dep == nullptr) continue;
     d.Add("dep ");

@@ -12,9 +12,9 @@ namespace load {
 
 // The build identifier of `p`, once its loading ran to its end (p.deps in
 // Deps order, each with its build_id set): 40 lower-case hex digits of the
-// SHA-1 of its source file names, (for the standard runtime/internal/sys)
-// its zversion.go content, the GO386/GOARM setting where it matters, and
-// each dependency's import path and identifier. A BinaryOnly package takes
+// SHA-1 of its source file names, (for the standard runtime/internal/sys
+// only) its zversion.go content and the GO386/GOARM setting where it
+// matters, and each dependency's import path and identifier. A BinaryOnly package takes
 // the identifier recorded in its installed target.
 std::string ComputeBuildID(const Settings& s, const Package& p);
 

@@ -53,10 +53,9 @@ TEST(BuildIDTest, DigestOfFilesSettingsAndDependencies) {
       {"every list in order, then deps", "amd64", &all, "583b107f796554d26f5931a2e12eb9d583fff3c8"},
       // "file a.go"
       {"amd64", "amd64", &one, "d99c339e2f0830f3d77470dedcb496019099f03f"},
-      // "file a.go", "GOARM=7"
-      {"arm", "arm", &one, "c425326d536bc7e30c7b2dddc1e17caef86f9a97"},
-      // "file a.go", "GO386=387"
-      {"386", "386", &one, "812be2eba184d94539972dd262430c646bd21685"},
+      // The same: GOARM and GO386 enter only runtime/internal/sys's digest.
+      {"arm", "arm", &one, "d99c339e2f0830f3d77470dedcb496019099f03f"},
+      {"386", "386", &one, "d99c339e2f0830f3d77470dedcb496019099f03f"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,6 +85,19 @@ TEST(BuildIDTest, ZversionCountsOnlyForTheStandardPackage) {
   SetZversionContent("");
   // "file zversion.go", "zversion \"\""
   EXPECT_EQ(ComputeBuildID(Settings{}, sys), "03b3847b9906aceca62788dd52d84f215c2ecf20");
+
+  // The code-generation settings follow the zversion line.
+  Settings arm;
+  arm.goarch = "arm";
+  arm.goarm = "7";
+  // "file zversion.go", "zversion \"\"", "GOARM=7"
+  EXPECT_EQ(ComputeBuildID(arm, sys), "14c0890de06c8c727185d2f03d3948df17e6ba5a");
+  Settings x86;
+  x86.goarch = "386";
+  x86.go386 = "387";
+  // "file zversion.go", "zversion \"\"", "GO386=387"
+  EXPECT_EQ(ComputeBuildID(x86, sys), "0baf7cdbcbff6013186f73b3b691b836e16b9908");
+  EXPECT_EQ(ComputeBuildID(arm, other), ComputeBuildID(Settings{}, plain));
 }
 
 TEST(BuildIDTest, BinaryOnlyPackageTakesTheRecordedIdentifier) {
