@@ -154,6 +154,23 @@ TEST(ProvidedReport, SyntaxErrorAfterTheImportsFailsTheRun) {
   ExpectRun(w, {"--package-path", "ex/s", "--provided", "--tests"}, {0, "ex/s\n"});
 }
 
+// A command's files are parsed even when --provided leaves commands out; the
+// parser's text reaches standard error whole, with the count of the further
+// errors (the text go/parser gives for the same file).
+TEST(ProvidedReport, ParserTextWithFurtherErrorsIsPassedOnWhole) {
+  Workspace w;
+  w.Src("ex/c/main.go",
+        "package main\n\nimport \"fmt\"\n\nfunc main() {\n\tfmt.Println(1 2)\n\tfmt.Println(3 4)\n}\n");
+  const std::string want =
+      w.Dir("ex/c/main.go") + ":6:16: missing ',' in argument list (and 1 more errors)\n";
+  for (const char* report : {"--provided", "--json"}) {
+    RunResult r = w.Lumbra({"--package-path", "ex/c", report});
+    EXPECT_EQ(r.status, 1) << report;
+    EXPECT_EQ(r.out, "") << report;
+    EXPECT_EQ(r.err, want) << report;
+  }
+}
+
 // Splits --imported output into the dependency lines, each marked " +" when
 // an info line follows it; checks that each info line belongs to the line
 // before it and dumps a record.
