@@ -1,5 +1,6 @@
 #include "pkg/util/walk.h"
 
+#include <errno.h>
 #include <string.h>
 
 #include <cctype>
@@ -85,6 +86,13 @@ class Walker {
 }  // namespace
 
 std::string ErrnoText(int err) {
+  // Where Go's table of texts differs from the C library's.
+  switch (err) {
+    case ESTALE: return "stale NFS file handle";
+    case EDOTDOT: return "RFS specific error";
+    case EHWPOISON: return "errno " + std::to_string(err);
+  }
+  if (err <= 0 || err > EHWPOISON || err == 41 || err == 58) return "errno " + std::to_string(err);
   char buf[256];
   // GNU strerror_r returns the message, possibly not in `buf`.
   std::string text = strerror_r(err, buf, sizeof buf);
