@@ -385,13 +385,20 @@ TEST(JsonReport, VendorAndCgo) {
             "1");
 }
 
+// Odd bytes in directory names: escaped in the JSON text, printed as they
+// are, and sorted by their bytes, in the line list.
 TEST(JsonReport, EscapesInPaths) {
   Workspace w;
   w.Src("ex/e/a&b<c>/p.go", "package p\n");
+  w.Src("ex/e/t\tq\x7f/p.go", "package p\n");
+  w.Src("ex/e/u\u2028\xff/p.go", "package p\n");
   ExpectRun(w, {"--package-path", "ex/e", "--json"},
-            {0, R"({"packages":["ex/e/a\u0026b\u003cc\u003e"],)"
-                R"("dependencies":{"ex/e/a\u0026b\u003cc\u003e":[]},"tests":{},"main":{}})"
+            {0, R"({"packages":["ex/e/a\u0026b\u003cc\u003e","ex/e/t\tq)" "\x7f" R"(","ex/e/u\u2028\ufffd"],)"
+                R"("dependencies":{"ex/e/a\u0026b\u003cc\u003e":[],"ex/e/t\tq)" "\x7f" R"(":[],)"
+                R"("ex/e/u\u2028\ufffd":[]},"tests":{},"main":{}})"
                 "\n"});
+  ExpectRun(w, {"--package-path", "ex/e", "--provided"},
+            {0, "ex/e/a&b<c>\nex/e/t\tq\x7f\nex/e/u\u2028\xff\n"});
 }
 
 }  // namespace
