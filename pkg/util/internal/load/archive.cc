@@ -18,7 +18,8 @@ constexpr size_t kMaxHeader = 64 * 1024;
 // Reads up to the first four lines of `path` (at most kMaxHeader bytes).
 // nullopt when the file cannot be opened or read.
 std::optional<std::string> ReadHead(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO in the tree reads as empty.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::string data;
   char buf[4096];

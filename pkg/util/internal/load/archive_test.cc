@@ -54,6 +54,9 @@ TEST(ArchiveTest, UnreadableArchiveHasNoRecordedIdentifier) {
   EXPECT_EQ(ReadArchiveBuildIDChecked(dir.Sub("missing.a")), std::nullopt);
   EXPECT_EQ(ReadArchiveBuildIDChecked(dir.path()), std::nullopt);  // a directory
   EXPECT_EQ(ReadArchiveBuildID(dir.Sub("missing.a")), "");
+  // A FIFO is not waited on: it reads as an empty file.
+  ASSERT_EQ(mkfifo(dir.Sub("fifo.a").c_str(), 0600), 0);
+  EXPECT_EQ(ReadArchiveBuildID(dir.Sub("fifo.a")), "");
 }
 
 TEST(ArchiveTest, AnswerIsKeptForTheRun) {

@@ -28,7 +28,9 @@ constexpr uint64_t kMaxTable = 8 << 20;
 // An open file read by offset, every read checked against its size.
 class File {
  public:
-  explicit File(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+  // Opened without blocking, so that a FIFO does not wait for a writer.
+  explicit File(const std::string& path)
+      : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
     struct stat st;
     if (fd_ >= 0 && ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = static_cast<uint64_t>(st.st_size);
     else size_ = 0;

@@ -158,6 +158,8 @@ TEST(ElfNoteTest, FilesThatAreNotElfHaveNoIdentifier) {
   }
   EXPECT_EQ(ReadElfBuildIDChecked(dir.Sub("missing")), std::nullopt);
   EXPECT_EQ(ReadElfBuildIDChecked(dir.path()), std::nullopt);  // a directory
+  ASSERT_EQ(mkfifo(dir.Sub("fifo").c_str(), 0600), 0);  // not waited on
+  EXPECT_EQ(ReadElfBuildIDChecked(dir.Sub("fifo")), std::nullopt);
 }
 
 // Every prefix of a valid file: the reader never reads out of bounds and

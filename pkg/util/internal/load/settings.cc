@@ -1,6 +1,7 @@
 #include "pkg/util/internal/load/settings.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iostream>
@@ -113,13 +115,28 @@ std::string LookPath(const SettingsSource& source, const std::string& name) {
   return name;
 }
 
+// Reads at most the first 1 MiB of `path` (the version files are far
+// smaller). Opened without blocking, so that a FIFO in the tree reads as
+// empty instead of waiting for a writer, and a device has a bound.
 std::string ReadSmallFile(const std::string& path, bool* ok) {
-  std::ifstream in(path, std::ios::binary);
-  *ok = static_cast<bool>(in);
+  constexpr size_t kMax = 1 << 20;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  *ok = fd >= 0;
   if (!*ok) return "";
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
+  std::string text;
+  char buf[8192];
+  while (text.size() < kMax) {
+    ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMax - text.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // A read error (a directory, for one) is a file that cannot be read.
+      if (n < 0) *ok = false;
+      break;
+    }
+    text.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return *ok ? text : "";
 }
 
 bool IsIdentByte(char c) {

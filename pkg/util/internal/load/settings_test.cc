@@ -166,6 +166,22 @@ TEST(SettingsTest, ReleaseLevel) {
   }
 }
 
+// A FIFO or a directory in place of a version file reads as nothing, and a
+// FIFO is not waited on: the next source, or the default, decides.
+TEST(SettingsTest, ReleaseFromUnreadableVersionFiles) {
+  testutil::TempDir root;
+  root.Mkdir("src/internal/goversion");
+  ASSERT_EQ(mkfifo(root.Sub("src/internal/goversion/goversion.go").c_str(), 0600), 0);
+  root.Write("VERSION", "go1.11\n");
+  EXPECT_EQ(GorootRelease(root.path()), 11);
+  ASSERT_EQ(unlink(root.Sub("VERSION").c_str()), 0);
+  ASSERT_EQ(mkfifo(root.Sub("VERSION").c_str(), 0600), 0);
+  EXPECT_EQ(GorootRelease(root.path()), 9);
+  ASSERT_EQ(unlink(root.Sub("VERSION").c_str()), 0);
+  root.Mkdir("VERSION");
+  EXPECT_EQ(GorootRelease(root.path()), 9);
+}
+
 TEST(SettingsTest, ShortPath) {
   struct Case {
     std::string cwd, path, want;

@@ -31,7 +31,8 @@ std::string ErrnoText(int err) {
 // Reads a whole file; on failure sets `error` to the system error text of
 // the step that failed ("open P: ..." or "read P: ...").
 bool ReadWholeFile(const std::string& path, std::string* content, std::string* error) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a FIFO reads as empty instead of waiting for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *error = "open " + path + ": " + ErrnoText(errno);
     return false;
