@@ -330,6 +330,34 @@ TEST_F(LoadTest, ErrorsThatDependOnTheImporter) {
   EXPECT_EQ(inner->DepsErrors->front()->Err, "must be imported as vlib");
 }
 
+// A dependency reached both as the shared record (through an import that
+// may use it) and as a copy carrying this importer's error: whichever comes
+// first in import order, the copy with the error is the one among the
+// dependencies.
+TEST_F(LoadTest, DependencyReachedTwiceKeepsTheRecordWithTheError) {
+  Write("gopath/src/ex/lib/internal/priv/p.go", GoFile("priv"));
+  Write("gopath/src/ex/lib/a/a.go", GoFile("a", {"ex/lib/internal/priv"}));
+  Write("gopath/src/ex/lib/z/z.go", GoFile("z", {"ex/lib/internal/priv"}));
+  Write("gopath/src/ex/m1/m.go", GoFile("m1", {"ex/lib/a", "ex/lib/internal/priv"}));
+  Write("gopath/src/ex/m2/m.go", GoFile("m2", {"ex/lib/internal/priv", "ex/lib/z"}));
+  struct Case { const char* path; Strings deps; } cases[] = {
+      {"ex/m1", {"ex/lib/a", "ex/lib/internal/priv"}},
+      {"ex/m2", {"ex/lib/internal/priv", "ex/lib/z"}},
+  };
+  for (Case& c : cases) {
+    Package* m = List(c.path);
+    ASSERT_NE(m, nullptr);
+    for (const char* implicit : {"internal/abi", "runtime", "runtime/internal/sys", "unsafe"}) {
+      c.deps.push_back(implicit);
+    }
+    EXPECT_EQ(*m->Deps, c.deps) << c.path;
+    ASSERT_TRUE(m->DepsErrors.has_value()) << c.path;
+    ASSERT_EQ(m->DepsErrors->size(), 1u) << c.path;
+    EXPECT_EQ(m->DepsErrors->front()->Err, "use of internal package not allowed") << c.path;
+  }
+  EXPECT_FALSE(List("ex/lib/a")->DepsErrors.has_value());
+}
+
 TEST_F(LoadTest, StandardInternalPackagesAreClosedToOtherTrees) {
   Write("gopath/src/ex/user/user.go", GoFile("user", {"internal/abi"}));
   Package* user = List("ex/user");

@@ -30,6 +30,38 @@ bool IsMovedCommand(const std::string& path) {
          path == "code.google.com/p/go.tools/cmd/vet";
 }
 
+// Whether `dep` takes the place of `old`, a record of the same import path
+// met earlier, among a package's dependencies: it carries an error and
+// `old` none, or one reached by a shorter chain.
+bool Replaces(const Package* dep, const Package* old) {
+  return dep->Error &&
+         (!old->Error || old->Error->ImportStack.size() > dep->Error->ImportStack.size());
+}
+
+// Merges the records [first, last), sorted by import path without repeats,
+// into `into`, sorted likewise; `out` is scratch space.
+void MergeDeps(std::vector<Package*>* into, Package* const* first, Package* const* last,
+               std::vector<Package*>* out) {
+  out->clear();
+  out->reserve(into->size() + static_cast<size_t>(last - first));
+  auto a = into->begin();
+  while (a != into->end() && first != last) {
+    const int c = (*a)->ImportPath.compare((*first)->ImportPath);
+    if (c < 0) {
+      out->push_back(*a++);
+    } else if (c > 0) {
+      out->push_back(*first++);
+    } else {
+      out->push_back(Replaces(*first, *a) ? *first : *a);
+      ++a;
+      ++first;
+    }
+  }
+  out->insert(out->end(), a, into->end());
+  out->insert(out->end(), first, last);
+  into->swap(*out);
+}
+
 VendorParent ParentOf(const Package& p) {
   return VendorParent{p.Root, p.Dir, p.ImportPath, p.local};
 }
@@ -165,16 +197,10 @@ void Loader::Accept(Frame& frame, Package* child) {
                     golang::Quote(p->ImportPath));
     p->Error->Pos = FirstPos(*p, written);
   }
-  auto save = [&frame](Package* dep) {
-    auto [it, inserted] = frame.deps.try_emplace(dep->ImportPath, dep);
-    if (inserted) return;
-    const Package* old = it->second;
-    if (dep->Error && (!old->Error || old->Error->ImportStack.size() > dep->Error->ImportStack.size())) {
-      it->second = dep;
-    }
-  };
-  save(child);
-  for (Package* dep : child->deps) save(dep);
+  // The child first, then its dependencies (already sorted): a sorted
+  // merge each, not a search per record.
+  MergeDeps(&frame.deps, &child, &child + 1, &merged_);
+  MergeDeps(&frame.deps, child->deps.data(), child->deps.data() + child->deps.size(), &merged_);
   if (i < frame.written) (*p->Imports)[i] = child->ImportPath;
   frame.imports.push_back(child);
   if (child->Incomplete) p->Incomplete = true;
@@ -185,14 +211,12 @@ void Loader::Accept(Frame& frame, Package* child) {
 void Loader::Finish(Frame& frame) {
   Package* p = frame.pkg;
   p->imports = std::move(frame.imports);
+  p->deps = std::move(frame.deps);
   p->Deps.emplace();
-  p->Deps->reserve(frame.deps.size());
-  p->deps.clear();
-  p->deps.reserve(frame.deps.size());
+  p->Deps->reserve(p->deps.size());
   std::vector<PackageErrorPtr> errors;
-  for (const auto& [path, dep] : frame.deps) {
-    p->Deps->emplace_back(path);
-    p->deps.push_back(dep);
+  for (const Package* dep : p->deps) {
+    p->Deps->push_back(dep->ImportPath);
     if (dep->Error) errors.push_back(dep->Error);
   }
   if (!errors.empty()) p->DepsErrors = std::move(errors);

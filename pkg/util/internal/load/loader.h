@@ -65,7 +65,7 @@ class Loader {
     std::vector<std::string> paths;  // Imports as written, then the implicit ones
     size_t written = 0;              // how many of `paths` come from Imports
     size_t next = 0;
-    std::map<std::string_view, Package*> deps;
+    std::vector<Package*> deps;  // every dependency so far, by import path
     std::vector<Package*> imports;
   };
 
@@ -103,6 +103,7 @@ class Loader {
   std::unordered_map<std::string, std::unordered_set<std::string>> closures_;
   std::vector<std::string> stack_;  // the import chain being loaded
   std::vector<Frame> frames_;
+  std::vector<Package*> merged_;  // scratch space of Accept
 };
 
 }  // namespace load
