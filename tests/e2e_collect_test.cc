@@ -89,6 +89,9 @@ TEST_F(CollectTest, GopathRules) {
       {a + "/:" + b, "ex//app/", 0, Lines({a + "/src/ex/app/first.md"}), ""},
       {a + ":" + b + ":", "ex/none", 1, "", "Path ex/none not found on " + a + ":" + b + ":\n"},
       {a, "ex/\xff", 1, "", "Path ex/\xff not found on " + a + "\n"},
+      // A path that climbs out of src is located like any other first.
+      {"", "..", 1, "", "GOPATH not set\n"},
+      {a, "../none", 1, "", "Path ../none not found on " + a + "\n"},
   };
   for (const Case& c : cases) {
     gopath_ = c.gopath;
@@ -128,6 +131,7 @@ TEST_F(CollectTest, RootCases) {
   t_.Write("gp/src/ex/repo.git/a.md", "");
   t_.Write("gp/src/ex/a/vendor/b.md", "");
   t_.Write("real/c.md", "");
+  t_.Write("gp/beside/d.md", "");
   ASSERT_EQ(symlink(t_.Sub("real").c_str(), t_.Sub("gp/src/ex/linked").c_str()), 0);
   ASSERT_EQ(symlink("loop", t_.Sub("gp/src/ex/loop").c_str()), 0);
   ASSERT_EQ(symlink("missing", t_.Sub("gp/src/ex/dangling").c_str()), 0);
@@ -145,7 +149,8 @@ TEST_F(CollectTest, RootCases) {
       {"ex/loop", 1, "", "Path ex/loop not found on " + gopath_ + "\n"},
       {"ex/dangling", 1, "", "Path ex/dangling not found on " + gopath_ + "\n"},
       {"..", 1, "", "invalid package path .." + outside},
-      {"ex/../../gp", 1, "", "invalid package path ex/../../gp" + outside},
+      {"ex/../..", 1, "", "invalid package path ex/../.." + outside},
+      {"/../beside", 1, "", "invalid package path /../beside" + outside},
   };
   for (const Case& c : cases) {
     testutil::RunResult r = Gather(c.pkg, {""});

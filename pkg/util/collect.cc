@@ -127,12 +127,13 @@ lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePa
 
 lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, const std::string& packagePath,
                                          const ListFunc& list) {
+  lumbra::Result<PackageLocation> loc = findPackageLocation(packagePath);
+  if (!loc.ok()) return loc.error;
+  // Located like any other path; only the walk would go wrong.
   if (OutsideSrc(packagePath)) {
     return lumbra::MakeError("invalid package path " + packagePath +
                              ": not below the src directory of a workspace");
   }
-  lumbra::Result<PackageLocation> loc = findPackageLocation(packagePath);
-  if (!loc.ok()) return loc.error;
   c.otherResources = std::make_unique<OtherResources>();
   Collector callback(c, loc.value.pathPrefix, list);
   if (lumbra::ErrorPtr err = Walk(loc.value.abspath + "/", std::ref(callback))) return err;

@@ -253,7 +253,7 @@ TEST_F(CollectTest, RootSpecialCases) {
       {"ex/file", "lstat " + Src("ex/file/") + ": not a directory"},
       {"ex/missing", "Path ex/missing not found on " + t_.path()},
       {"..", "invalid package path ..: not below the src directory of a workspace"},
-      {"ex/../../x", "invalid package path ex/../../x: not below the src directory of a workspace"},
+      {"ex/../../x", "Path ex/../../x not found on " + t_.path()},
       {"/../outside", "invalid package path /../outside: not below the src directory of a workspace"},
   };
   for (const Case& c : cases) {
