@@ -55,11 +55,13 @@ std::optional<std::string_view> Line(std::string_view data, int n) {
   return data.substr(start, nl - start);
 }
 
-std::string ParseHead(std::string_view data) {
+// The recorded identifier in an archive's head; nullopt when the head is
+// not that of a package archive, so that there is nothing to compare.
+std::optional<std::string> ParseHead(std::string_view data) {
   auto l0 = Line(data, 0), l1 = Line(data, 1), l2 = Line(data, 2), l3 = Line(data, 3);
-  if (!l0 || *l0 != "!<arch>") return "";
-  if (!l1 || !l1->starts_with("__.PKGDEF")) return "";
-  if (!l2 || !l2->starts_with("go object ")) return "";
+  if (!l0 || *l0 != "!<arch>") return std::nullopt;
+  if (!l1 || !l1->starts_with("__.PKGDEF")) return std::nullopt;
+  if (!l2 || !l2->starts_with("go object ")) return std::nullopt;
   constexpr std::string_view kPrefix = "build id ";
   if (!l3 || !l3->starts_with(kPrefix)) return "";
   std::optional<std::string> id = golang::Unquote(l3->substr(kPrefix.size()));

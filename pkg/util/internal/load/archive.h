@@ -12,8 +12,9 @@ namespace load {
 // a line beginning "__.PKGDEF" and a line beginning "go object "; else "".
 std::string ReadArchiveBuildID(const std::string& path);
 
-// As ReadArchiveBuildID, but nullopt when the file cannot be opened or read.
-// Answers are kept per path for the run.
+// As ReadArchiveBuildID, but nullopt when the file cannot be opened or read
+// or its first three lines are not those of a package archive: it records
+// no identifier to compare. Answers are kept per path for the run.
 std::optional<std::string> ReadArchiveBuildIDChecked(const std::string& path);
 
 }  // namespace load

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ TEST(ArchiveTest, RecordedIdentifierFromTheFourthLine) {
   struct Case {
     const char* name;
     std::string content;
-    std::string want;
+    std::optional<std::string> want;  // nullopt: not a package archive
   };
   const std::string head = std::string("!<arch>\n") + kPkgdef + kObject;
   const Case cases[] = {
@@ -33,10 +34,11 @@ TEST(ArchiveTest, RecordedIdentifierFromTheFourthLine) {
       {"text after the quotes", head + "build id \"f00d\" x\n", ""},
       {"other fourth line", head + "\n$$\n", ""},
       {"three lines only", head, ""},
-      {"bad magic", std::string("!<arch>x\n") + kPkgdef + kObject + "build id \"f00d\"\n", ""},
-      {"no PKGDEF", std::string("!<arch>\n") + "_.PKGDEF\n" + kObject + "build id \"f00d\"\n", ""},
-      {"no go object", std::string("!<arch>\n") + kPkgdef + "go objectX\n" + "build id \"f00d\"\n", ""},
-      {"empty file", "", ""},
+      {"bad magic", std::string("!<arch>x\n") + kPkgdef + kObject + "build id \"f00d\"\n", std::nullopt},
+      {"no PKGDEF", std::string("!<arch>\n") + "_.PKGDEF\n" + kObject + "build id \"f00d\"\n", std::nullopt},
+      {"no go object", std::string("!<arch>\n") + kPkgdef + "go objectX\n" + "build id \"f00d\"\n", std::nullopt},
+      {"empty file", "", std::nullopt},
+      {"two lines", std::string("!<arch>\n") + kPkgdef, std::nullopt},
   };
   testutil::TempDir dir;
   int i = 0;
@@ -45,7 +47,7 @@ TEST(ArchiveTest, RecordedIdentifierFromTheFourthLine) {
     std::string path = dir.Sub("a" + std::to_string(i++) + ".a");
     testutil::WriteFile(path, c.content);
     EXPECT_EQ(ReadArchiveBuildIDChecked(path), c.want);
-    EXPECT_EQ(ReadArchiveBuildID(path), c.want);
+    EXPECT_EQ(ReadArchiveBuildID(path), c.want.value_or(""));
   }
 }
 

@@ -184,6 +184,12 @@ TEST(StaleTest, TheSixteenRules) {
       {"9 archive without identifier line",
        [](World&, Package* p) { testutil::WriteFile(p->target, "!<arch>\n__.PKGDEF\ngo object x\n\n"); },
        true, "build ID mismatch"},
+      {"9 a target that is no package archive is not compared",
+       [](World&, Package* p) {
+         testutil::WriteFile(p->target, "not an archive\n");
+         SetMtime(p->target, kTargetTime);
+       },
+       false, ""},
       {"9 unreadable archive is not compared",
        [](World&, Package* p) {
          p->target = p->Dir + "/installed.a";
