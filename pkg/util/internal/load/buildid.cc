@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include <cstring>
+
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/archive.h"
 #include "pkg/util/internal/load/elfnote.h"
@@ -26,19 +28,50 @@ std::string Hex(const unsigned char* digest, size_t n) {
   return out;
 }
 
-// The lines to be digested, gathered and then hashed with SHA-1 at once.
+// The SHA-1 digest of the lines added, hashed a buffer at a time so that a
+// package with thousands of dependencies needs no text of that size.
 class Digest {
  public:
-  void Add(std::string_view text) { text_.append(text); }
-  std::string Hex() const {
+  Digest() : ctx_(EVP_MD_CTX_new()) {
+    ok_ = ctx_ != nullptr && EVP_DigestInit_ex(ctx_, EVP_sha1(), nullptr) == 1;
+  }
+  ~Digest() { EVP_MD_CTX_free(ctx_); }
+  Digest(const Digest&) = delete;
+  Digest& operator=(const Digest&) = delete;
+
+  void Add(std::string_view text) {
+    if (used_ + text.size() > sizeof buf_) {
+      Flush();
+      if (text.size() > sizeof buf_) {
+        Update(text.data(), text.size());
+        return;
+      }
+    }
+    std::memcpy(buf_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  // The digest in lower-case hexadecimal; "" when the library failed.
+  std::string Hex() {
+    Flush();
     unsigned char out[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
-    if (EVP_Digest(text_.data(), text_.size(), out, &n, EVP_sha1(), nullptr) != 1) return "";
+    if (!ok_ || EVP_DigestFinal_ex(ctx_, out, &n) != 1) return "";
     return load::Hex(out, n);
   }
 
  private:
-  std::string text_;
+  void Update(const char* data, size_t n) {
+    if (ok_ && EVP_DigestUpdate(ctx_, data, n) != 1) ok_ = false;
+  }
+  void Flush() {
+    Update(buf_, used_);
+    used_ = 0;
+  }
+
+  EVP_MD_CTX* ctx_;
+  bool ok_ = false;
+  size_t used_ = 0;
+  char buf_[8192];
 };
 
 }  // namespace

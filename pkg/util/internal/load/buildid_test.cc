@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/testutil/testutil.h"
 
@@ -65,6 +67,25 @@ TEST(BuildIDTest, DigestOfFilesSettingsAndDependencies) {
     s.go386 = "387";
     EXPECT_EQ(ComputeBuildID(s, *c.p), c.want);
   }
+}
+
+// Thousands of dependencies and a line longer than any buffer: the digest
+// is that of the whole text all the same.
+TEST(BuildIDTest, DigestOfALongText) {
+  std::vector<Package> deps(1001);
+  Package p;
+  p.ImportPath = "ex/many";
+  p.GoFiles = List{"a.go"};
+  for (size_t i = 0; i < deps.size(); i++) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ex/d%04zu", i);
+    deps[i].ImportPath = i < 1000 ? name : "ex/" + std::string(20000, 'x');
+    deps[i].build_id = "b";
+    p.deps.push_back(&deps[i]);
+  }
+  // sha1sum of "file a.go\n", "dep ex/d0000 b\n" ... "dep ex/d0999 b\n" and
+  // "dep ex/xx...x b\n" with 20000 x's, 35020 bytes in all.
+  EXPECT_EQ(ComputeBuildID(Settings{}, p), "b11d0347c06c237938923af12633c34a5dfc9736");
 }
 
 TEST(BuildIDTest, ZversionCountsOnlyForTheStandardPackage) {
