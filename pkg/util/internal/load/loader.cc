@@ -211,7 +211,7 @@ void Loader::Accept(Frame& frame, Package* child) {
 void Loader::Finish(Frame& frame) {
   Package* p = frame.pkg;
   p->imports = std::move(frame.imports);
-  p->deps = std::move(frame.deps);
+  p->deps.assign(frame.deps.begin(), frame.deps.end());  // no spare capacity kept
   p->Deps.emplace();
   p->Deps->reserve(p->deps.size());
   std::vector<PackageErrorPtr> errors;
