@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,12 +35,41 @@ bool WriteAll(const std::string& path, std::string_view text) {
   return std::fclose(f) == 0 && ok;
 }
 
+// A source that hands out its text in short pieces of varying length, as a
+// slow pipe or file system might.
+class PieceSource final : public load::ByteSource {
+ public:
+  explicit PieceSource(std::string_view text) : text_(text) {}
+  long Read(std::string* buf, size_t max, int*) override {
+    size_t piece = 1 + (at_ == 0 ? 0 : static_cast<unsigned char>(text_[at_ - 1]) % 7);
+    size_t n = std::min({max, piece, text_.size() - at_});
+    buf->append(text_.substr(at_, n));
+    at_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  load::ReadGoHeader(text);
-  load::ReadLeadingComments(text);
+  // The head read does not depend on how the bytes arrive (what was read
+  // before an error may).
+  auto same = [](const load::Header& a, const load::Header& b) {
+    return a.error == b.error && (!a.error.empty() || a.data == b.data);
+  };
+  load::Header whole = load::ReadGoHeader(text);
+  PieceSource pieces(text);
+  load::Header piecewise = load::ReadGoHeader(&pieces, "x.go");
+  if (!same(whole, piecewise)) abort();
+  whole = load::ReadLeadingComments(text);
+  PieceSource pieces2(text);
+  piecewise = load::ReadLeadingComments(&pieces2, "x.go");
+  if (!same(whole, piecewise)) abort();
 
   static const char* const kNames[] = {"x.go", "x_test.go", "x_linux.go", "x.c"};
   const char* name = kNames[size > 0 ? data[0] % 4 : 0];
