@@ -15,7 +15,14 @@ FsCache& FsCache::Get() {
 
 const FileStatus& FsCache::Stat(const std::string& path) {
   auto [it, inserted] = stat_.try_emplace(path);
-  if (inserted && ::stat(path.c_str(), &it->second.st) != 0) it->second.err = errno;
+  if (!inserted) return it->second;
+  // A path already examined without following links that is no link has
+  // that same status (the walk examines every directory so before loading it).
+  if (auto l = lstat_.find(path); l != lstat_.end() && l->second.ok() && !S_ISLNK(l->second.st.st_mode)) {
+    it->second = l->second;
+  } else if (::stat(path.c_str(), &it->second.st) != 0) {
+    it->second.err = errno;
+  }
   return it->second;
 }
 
