@@ -2,13 +2,17 @@
 # Times lumbra against `go list` on the same workload and prints wall time,
 # CPU time and peak memory of each run.
 #
-#   scripts/bench.sh [generated [N] | gocode PROJECT]
+#   scripts/bench.sh [generated [N] | chain [N] | gocode PROJECT]
 #
 # generated (the default): a workspace of N packages (default 2000) in one
 #   project, written to a temporary GOPATH: packages in groups of 50, each
 #   importing two or three packages of earlier groups, a few standard
 #   packages and, for one package in five, a package of the project's vendor
 #   tree; every package has an in-package test.
+# chain: a project of N packages (default 3000) in one import chain, p0
+#   importing p1 importing p2 and so on, each also importing fmt: every
+#   listing reaches the rest of the chain, so the work of a package's
+#   dependencies and staleness must stay in proportion to what it reaches.
 # gocode PROJECT: a project of Debian's Go libraries under /usr/share/gocode,
 #   e.g. github.com/spf13/cobra.
 #
@@ -64,6 +68,22 @@ generate() {
   done
 }
 
+# generate_chain DIR N: writes the chain of N packages of the project
+# chain.example/proj into the GOPATH tree DIR.
+generate_chain() {
+  local src=$1/src/chain.example/proj n=$2 i
+  for ((i = 0; i < n; i++)); do
+    mkdir -p "$src/p$i"
+    if ((i + 1 < n)); then
+      printf '// Package p%d is generated.\npackage p%d\n\nimport (\n\t"fmt"\n\t"chain.example/proj/p%d"\n)\n\nvar _ = p%d.X\n\nvar X = fmt.Sprint(%d)\n' \
+        "$i" "$i" $((i + 1)) $((i + 1)) "$i" >"$src/p$i/p.go"
+    else
+      printf '// Package p%d is generated.\npackage p%d\n\nimport "fmt"\n\nvar X = fmt.Sprint(%d)\n' \
+        "$i" "$i" "$i" >"$src/p$i/p.go"
+    fi
+  done
+}
+
 case $mode in
   generated)
     n=${2:-2000}
@@ -72,12 +92,19 @@ case $mode in
     generate "$gopath" "$n"
     project=bench.example/proj
     ;;
+  chain)
+    n=${2:-3000}
+    gopath=$work/gopath
+    echo "generating a chain of $n packages..." >&2
+    generate_chain "$gopath" "$n"
+    project=chain.example/proj
+    ;;
   gocode)
     gopath=/usr/share/gocode
     project=${2:?"usage: bench.sh gocode PROJECT"}
     ;;
   *)
-    echo "usage: bench.sh [generated [N] | gocode PROJECT]" >&2
+    echo "usage: bench.sh [generated [N] | chain [N] | gocode PROJECT]" >&2
     exit 2
     ;;
 esac
