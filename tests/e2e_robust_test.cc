@@ -230,6 +230,32 @@ TEST_F(Robust, SpecialFilesAndBrokenSources) {
   EXPECT_NE(r.out.find(Dir("ex/fifomd/x.md") + "\n"), std::string::npos) << r.out;
 }
 
+// FIFOs where the loader reads files of its own: the GOROOT's version files
+// and zversion.go, a package's archive and a command's executable. None is
+// waited on; each reads as an empty file.
+TEST_F(Robust, FifosAmongTheLoadersFiles) {
+  t_.Mkdir("goroot/src/internal/goversion");
+  t_.Mkdir("gopath/bin");
+  t_.Mkdir("gopath/pkg/linux_amd64/ex");
+  t_.Write("goroot/src/runtime/internal/sys/a.go", "package sys\n");
+  for (const char* fifo : {"goroot/VERSION", "goroot/src/internal/goversion/goversion.go",
+                           "goroot/src/runtime/internal/sys/zversion.go", "gopath/bin/c",
+                           "gopath/pkg/linux_amd64/ex/l.a"}) {
+    ASSERT_EQ(mkfifo(t_.Sub(fifo).c_str(), 0644), 0) << fifo;
+  }
+  Src("ex/c/c.go", "package main\n\nimport \"ex/l\"\n\nfunc main() {}\n");
+  Src("ex/l/l.go", "package l\n\nimport \"runtime/internal/sys\"\n");
+
+  RunResult r = Lumbra({"--package-path", "ex", "--imported", "--all-deps"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.out.starts_with("ex/l\ninfo(ex/l): &load.PackagePublic{")) << r.out.substr(0, 200);
+  EXPECT_TRUE(r.out.ends_with("\nruntime/internal/sys\n")) << r.out.substr(0, 200);
+  r = Lumbra({"--package-path", "ex", "--to-install"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Dir("ex/c") + "\n" + Dir("ex/c/c.go") + "\n" + Dir("ex/l") + "\n" +
+                       Dir("ex/l/l.go") + "\n");
+}
+
 // A 50 MB file of one long expression is parsed whole; an expression nested
 // a million levels deep fails with the parser's limit, not the stack.
 TEST_F(Robust, HugeAndDeeplyNestedSources) {
