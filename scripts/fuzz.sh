@@ -7,13 +7,13 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS is per target (default 60); the targets default to all of scan,
-# cgo, cli, quote and constraint.
+# cgo, cli, quote, constraint and buildid.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scan cgo cli quote constraint)
+[ ${#targets[@]} -gt 0 ] || targets=(scan cgo cli quote constraint buildid)
 build=${BUILD_DIR:-build-fuzz}
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DLUMBRA_FUZZ=ON -DLUMBRA_TESTS=OFF \
@@ -68,6 +68,15 @@ seeds() {
     seed "$d" gobuild '//go:build (linux || darwin) && !arm\n\npackage p\n'
     seed "$d" name 'x_linux_amd64_test.go'
     seed "$d" cgo 'CFLAGS: -I/x'
+    ;;
+  buildid)
+    seed "$d" archive '!<arch>\n__.PKGDEF       0           0     0     644     6513      `\ngo object linux amd64 go1.9 X:framepointer\nbuild id "abc"\n'
+    # Executables cut to the fuzzer's length limit: one of the Go tree's
+    # (its build identifier note comes first) and one of the system's.
+    gofmt=$(go env GOROOT 2>/dev/null || echo /usr/lib/go)/bin/gofmt
+    [ -f "$gofmt" ] && head -c 4096 "$gofmt" >"$d/goelf"
+    head -c 4096 /bin/true >"$d/elf"
+    seed "$d" elf32 '\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
     ;;
   esac
 }

@@ -1,0 +1,45 @@
+// Feeds arbitrary bytes, as the file at a fresh path, to the readers of
+// build identifiers: the ELF note reader and the archive header reader.
+// Nothing may crash, read out of bounds or run away, and the unchecked
+// forms must agree with the checked ones.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "pkg/util/internal/load/archive.h"
+#include "pkg/util/internal/load/elfnote.h"
+
+namespace {
+
+const std::string& Scratch() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/lumbra-buildid-fuzz-XXXXXX";
+    if (!mkdtemp(tmpl)) abort();
+    return std::string(tmpl);
+  }();
+  return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Both readers keep their answers per path, so each input gets its own.
+  static unsigned long serial = 0;
+  std::string path = Scratch() + "/f" + std::to_string(serial++);
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) abort();
+  if (std::fwrite(data, 1, size, f) != size) abort();
+  if (std::fclose(f) != 0) abort();
+
+  std::optional<std::string> elf = load::ReadElfBuildIDChecked(path);
+  if (load::ReadElfBuildID(path) != elf.value_or("")) abort();
+  std::optional<std::string> ar = load::ReadArchiveBuildIDChecked(path);
+  if (load::ReadArchiveBuildID(path) != ar.value_or("")) abort();
+  unlink(path.c_str());
+  return 0;
+}
