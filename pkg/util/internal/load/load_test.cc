@@ -468,6 +468,36 @@ TEST_F(LoadTest, Patterns) {
   EXPECT_EQ(std_pkgs[0]->ImportPath, "badstd");
 }
 
+// The same with many imports met before the two ways to the record (imports
+// are taken in sorted order), so that the dependencies gathered so far far
+// outnumber each import's own.
+TEST_F(LoadTest, ManyImportsKeepTheRecordWithTheError) {
+  Write("gopath/src/ex/lib/internal/priv/p.go", GoFile("priv"));
+  Write("gopath/src/ex/lib/a/a.go", GoFile("a", {"ex/lib/internal/priv"}));
+  Strings imports, want;
+  for (int i = 0; i < 300; ++i) {
+    std::string path = "aa/p" + std::to_string(i);
+    Write("gopath/src/" + path + "/p.go", GoFile("p"));
+    imports.push_back(path);
+  }
+  want = imports;
+  for (const char* path : {"ex/lib/a", "ex/lib/internal/priv"}) {
+    imports.push_back(path);
+    want.push_back(path);
+  }
+  for (const char* implicit : {"internal/abi", "runtime", "runtime/internal/sys", "unsafe"}) {
+    want.push_back(implicit);
+  }
+  std::sort(want.begin(), want.end());
+  Write("gopath/src/ex/m/m.go", GoFile("m", imports));
+  Package* m = List("ex/m");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(*m->Deps, want);
+  ASSERT_TRUE(m->DepsErrors.has_value());
+  ASSERT_EQ(m->DepsErrors->size(), 1u);
+  EXPECT_EQ(m->DepsErrors->front()->Err, "use of internal package not allowed");
+}
+
 TEST_F(LoadTest, LongImportChainsDoNotExhaustTheStack) {
   const int n = 3000;
   for (int i = 0; i < n; ++i) {

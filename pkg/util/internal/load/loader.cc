@@ -197,19 +197,60 @@ void Loader::Accept(Frame& frame, Package* child) {
                     golang::Quote(p->ImportPath));
     p->Error->Pos = FirstPos(*p, written);
   }
-  // The child first, then its dependencies (already sorted): a sorted
-  // merge each, not a search per record.
-  MergeDeps(&frame.deps, &child, &child + 1, &merged_);
-  MergeDeps(&frame.deps, child->deps.data(), child->deps.data() + child->deps.size(), &merged_);
+  // The child first, then its dependencies (already sorted).
+  AddDeps(frame, &child, &child + 1);
+  AddDeps(frame, child->deps.data(), child->deps.data() + child->deps.size());
   if (i < frame.written) (*p->Imports)[i] = child->ImportPath;
   frame.imports.push_back(child);
   if (child->Incomplete) p->Incomplete = true;
+}
+
+// Adds the records [first, last), sorted by import path without repeats, to
+// the frame's dependencies; a record whose path is there already takes its
+// place when Replaces says so. A list about as long as the dependencies so
+// far is merged in one pass; a short one is looked up record by record, so
+// that a package with very many imports costs no pass over all its
+// dependencies per import.
+void Loader::AddDeps(Frame& frame, Package* const* first, Package* const* last) {
+  const size_t n = static_cast<size_t>(last - first);
+  if (n * 16 >= frame.deps.size()) {
+    FlushDeps(frame);
+    MergeDeps(&frame.deps, first, last, &merged_);
+    return;
+  }
+  for (; first != last; ++first) {
+    Package* dep = *first;
+    auto at = std::lower_bound(frame.deps.begin(), frame.deps.end(), dep->ImportPath,
+                               [](const Package* a, const std::string& b) { return a->ImportPath < b; });
+    if (at != frame.deps.end() && (*at)->ImportPath == dep->ImportPath) {
+      if (Replaces(dep, *at)) *at = dep;
+      continue;
+    }
+    auto [it, inserted] = frame.extra_index.try_emplace(dep->ImportPath, frame.extra.size());
+    if (inserted) {
+      frame.extra.push_back(dep);
+    } else if (Replaces(dep, frame.extra[it->second])) {
+      frame.extra[it->second] = dep;
+    }
+  }
+  if (frame.extra.size() > frame.deps.size() / 2) FlushDeps(frame);
+}
+
+// Merges the frame's extra dependencies into its sorted list.
+void Loader::FlushDeps(Frame& frame) {
+  if (frame.extra.empty()) return;
+  std::sort(frame.extra.begin(), frame.extra.end(),
+            [](const Package* a, const Package* b) { return a->ImportPath < b->ImportPath; });
+  MergeDeps(&frame.deps, frame.extra.data(), frame.extra.data() + frame.extra.size(), &merged_);
+  frame.extra.clear();
+  frame.extra_index.clear();
 }
 
 // Completes a package once all its imports are loaded: dependencies, the
 // checks made after loading, and the build identifier.
 void Loader::Finish(Frame& frame) {
   Package* p = frame.pkg;
+  FlushDeps(frame);
   p->imports = std::move(frame.imports);
   p->deps.assign(frame.deps.begin(), frame.deps.end());  // no spare capacity kept
   p->Deps.emplace();

@@ -66,6 +66,10 @@ class Loader {
     size_t written = 0;              // how many of `paths` come from Imports
     size_t next = 0;
     std::vector<Package*> deps;  // every dependency so far, by import path
+    // Dependencies met since `deps` was last merged, none of them in it, in
+    // arrival order, with an index by import path.
+    std::vector<Package*> extra;
+    std::unordered_map<std::string_view, size_t> extra_index;
     std::vector<Package*> imports;
   };
 
@@ -73,6 +77,8 @@ class Loader {
   Package* Launch(const ImportCall& call, Package* p);
   Package* Drive(Package* result);
   void Accept(Frame& frame, Package* child);
+  void AddDeps(Frame& frame, Package* const* first, Package* const* last);
+  void FlushDeps(Frame& frame);
   void Finish(Frame& frame);
   Package* End(const ImportCall& call, Package* p, bool is_new);
   Package* Reuse(Package* p);
