@@ -33,6 +33,20 @@ void AppendHex(std::string* out, uintptr_t v) {
   while (n > 0) out->push_back(buf[--n]);
 }
 
+// Appends `v` quoted in Go syntax. Text of printable ASCII without quote or
+// backslash (nearly every path) stands as it is between the quotes.
+void AppendQuoted(std::string* out, const std::string& v) {
+  for (unsigned char c : v) {
+    if (c < 0x20 || c > 0x7e || c == '"' || c == '\\') {
+      out->append(golang::Quote(v));
+      return;
+    }
+  }
+  out->push_back('"');
+  out->append(v);
+  out->push_back('"');
+}
+
 // One field of the dump: "Name:" value, with ", " before every field but
 // the first.
 class DumpWriter {
@@ -41,7 +55,7 @@ class DumpWriter {
 
   void Text(std::string_view name, const std::string& v) {
     Name(name);
-    out_->append(golang::Quote(v));
+    AppendQuoted(out_, v);
   }
   void Bool(std::string_view name, bool v) {
     Name(name);
@@ -57,7 +71,7 @@ class DumpWriter {
     out_->push_back('{');
     for (size_t i = 0; i < v->size(); ++i) {
       if (i > 0) out_->append(", ");
-      out_->append(golang::Quote((*v)[i]));
+      AppendQuoted(out_, (*v)[i]);
     }
     out_->push_back('}');
   }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/golang/quote.h"
+
 namespace lumbra {
 namespace {
 
@@ -145,6 +147,26 @@ TEST(PackageDump, AbsentAndEmptyErrorListsDiffer) {
   EXPECT_NE(empty.find(", DepsErrors:[]*load.PackageError{}, "), std::string::npos) << empty;
   EXPECT_TRUE(empty.starts_with("&load.PackagePublic{Dir:\"\", "));
   EXPECT_TRUE(empty.ends_with(", XTestImports:[]string(nil)}"));
+}
+
+// Every byte alone, and beside plain text, is quoted in a list and in a text
+// field as Go quotes it: the plain-text shortcut stops where escaping begins.
+TEST(PackageDump, TextIsQuotedAsGoQuotesIt) {
+  std::vector<std::string> texts = {"", "example.com/a b~", "a\xe2\x82\xac", "x\xff"};
+  for (int c = 0; c < 256; ++c) {
+    texts.push_back(std::string(1, static_cast<char>(c)));
+    texts.push_back("ex/" + std::string(1, static_cast<char>(c)) + "/p");
+  }
+  for (const std::string& t : texts) {
+    load::PackagePublic p;
+    p.Dir = t;
+    p.Deps = std::vector<std::string>{t, "plain"};
+    std::string out;
+    AppendPackageDump(&out, p);
+    const std::string q = golang::Quote(t);
+    EXPECT_TRUE(out.starts_with("&load.PackagePublic{Dir:" + q + ", ")) << q;
+    EXPECT_NE(out.find(", Deps:[]string{" + q + ", \"plain\"}, "), std::string::npos) << q;
+  }
 }
 
 }  // namespace
