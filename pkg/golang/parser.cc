@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "pkg/base/errno.h"
 #include "pkg/golang/scanner.h"
 #include "pkg/golang/stack.h"
 #include "pkg/golang/token.h"
@@ -2201,14 +2202,7 @@ lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src
 
 namespace {
 
-// The system's text for an error number, as Go prints it (lower case).
-std::string ErrnoText(int err) {
-  std::string s = std::strerror(err);
-  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z' && !(s.size() > 1 && s[1] >= 'A' && s[1] <= 'Z')) {
-    s[0] = static_cast<char>(s[0] - 'A' + 'a');
-  }
-  return s;
-}
+using lumbra::ErrnoText;
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/fscache.h"
 #include "pkg/util/walk.h"
@@ -105,7 +106,7 @@ lumbra::Result<bool> exists(const std::string& path) {
   const load::FileStatus& st = load::FsCache::Get().Stat(path);
   if (st.ok()) return {true, nullptr};
   if (st.err == ENOENT) return {false, nullptr};
-  return {true, lumbra::MakeError("stat " + path + ": " + ErrnoText(st.err))};
+  return {true, lumbra::MakeError("stat " + path + ": " + lumbra::ErrnoText(st.err))};
 }
 
 lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePath) {

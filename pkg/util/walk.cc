@@ -6,6 +6,7 @@
 #include <cctype>
 #include <vector>
 
+#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/fscache.h"
 
@@ -58,7 +59,7 @@ class Walker {
     step_was_dir_ = false;
     const load::FileStatus& st = cache_.Lstat(path);
     if (!st.ok()) {
-      return fn_(path, nullptr, lumbra::MakeError("lstat " + path + ": " + ErrnoText(st.err)));
+      return fn_(path, nullptr, lumbra::MakeError("lstat " + path + ": " + lumbra::ErrnoText(st.err)));
     }
     WalkStep step = fn_(path, &st.st, nullptr);
     if (!S_ISDIR(st.st.st_mode) || step.kind == WalkStep::kError) return step;
@@ -69,7 +70,7 @@ class Walker {
     const load::DirListing& listing = cache_.ReadDir(root ? lumbra::CleanPath(path) : path);
     if (listing.err != 0) {
       WalkStep again =
-          fn_(path, &st.st, lumbra::MakeError("open " + path + ": " + ErrnoText(listing.err)));
+          fn_(path, &st.st, lumbra::MakeError("open " + path + ": " + lumbra::ErrnoText(listing.err)));
       step_was_dir_ = true;
       return again.kind == WalkStep::kError ? again : WalkStep::Continue();
     }
@@ -84,21 +85,6 @@ class Walker {
 };
 
 }  // namespace
-
-std::string ErrnoText(int err) {
-  // Where Go's table of texts differs from the C library's.
-  switch (err) {
-    case ESTALE: return "stale NFS file handle";
-    case EDOTDOT: return "RFS specific error";
-    case EHWPOISON: return "errno " + std::to_string(err);
-  }
-  if (err <= 0 || err > EHWPOISON || err == 41 || err == 58) return "errno " + std::to_string(err);
-  char buf[256];
-  // GNU strerror_r returns the message, possibly not in `buf`.
-  std::string text = strerror_r(err, buf, sizeof buf);
-  if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-  return text;
-}
 
 lumbra::ErrorPtr Walk(const std::string& root, const WalkFunc& fn) { return Walker(fn).Run(root); }
 

@@ -53,10 +53,6 @@ using WalkFunc = std::function<WalkStep(const std::string& path, const struct st
 // same answers without asking again.
 lumbra::ErrorPtr Walk(const std::string& root, const WalkFunc& fn);
 
-// The text of a system error number in the form the Go platform prints,
-// e.g. "permission denied" or "no such file or directory".
-std::string ErrnoText(int err);
-
 }  // namespace util
 
 #endif  // LUMBRA_PKG_UTIL_WALK_H_

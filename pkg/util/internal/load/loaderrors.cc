@@ -2,20 +2,13 @@
 
 #include <string.h>
 
+#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
 
 namespace load {
 
-std::string ErrnoText(int err) {
-  char buf[256];
-  const char* text = strerror_r(err, buf, sizeof buf);
-  std::string out = text != nullptr ? text : "errno " + std::to_string(err);
-  if (!out.empty() && out[0] >= 'A' && out[0] <= 'Z' && !(out.size() > 1 && out[1] >= 'A' && out[1] <= 'Z')) {
-    out[0] = static_cast<char>(out[0] - 'A' + 'a');
-  }
-  return out;
-}
+std::string ErrnoText(int err) { return lumbra::ErrnoText(err); }
 
 std::string CannotFindMessage(const Settings& settings, const std::string& path,
                               const std::vector<std::string>& vendor_tried) {

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 
 namespace load {
@@ -196,14 +197,7 @@ int GorootRelease(const std::string& goroot) {
   return n < 1 ? 9 : n;
 }
 
-std::string GoErrnoText(int err) {
-  std::string text = ::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
-      (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z'))) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
+std::string GoErrnoText(int err) { return lumbra::ErrnoText(err); }
 
 lumbra::Result<std::string> ProcessWorkingDirectory() {
   // Like Go, prefer $PWD when it names the working directory: it keeps the

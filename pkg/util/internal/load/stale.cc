@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/buildid.h"
 #include "pkg/util/internal/load/fscache.h"
@@ -18,15 +19,7 @@ namespace load {
 
 namespace {
 
-// The system's text for an error number, in the lower-case form Go prints.
-std::string ErrnoText(int err) {
-  std::string text = ::strerror(err);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z' &&
-      (text.size() < 2 || !(text[1] >= 'A' && text[1] <= 'Z'))) {
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
-  }
-  return text;
-}
+using lumbra::ErrnoText;
 
 // Reads a whole file; on failure sets `error` to the system error text of
 // the step that failed ("open P: ..." or "read P: ...").
