@@ -16,21 +16,20 @@
 
 namespace {
 
-const std::string& Scratch() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/lumbra-buildid-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
-    return std::string(tmpl);
-  }();
-  return dir;
+// A fresh, empty folder for one input (libFuzzer ends without running
+// exit handlers, so nothing is kept between inputs).
+std::string FreshDir() {
+  std::string tmpl = "/tmp/lumbra-buildid-fuzz-XXXXXX";
+  if (!mkdtemp(tmpl.data())) abort();
+  return tmpl;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Both readers keep their answers per path, so each input gets its own.
-  static unsigned long serial = 0;
-  std::string path = Scratch() + "/f" + std::to_string(serial++);
+  std::string dir = FreshDir();
+  std::string path = dir + "/f";
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) abort();
   if (std::fwrite(data, 1, size, f) != size) abort();
@@ -41,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::optional<std::string> ar = load::ReadArchiveBuildIDChecked(path);
   if (load::ReadArchiveBuildID(path) != ar.value_or("")) abort();
   unlink(path.c_str());
+  rmdir(dir.c_str());
   return 0;
 }

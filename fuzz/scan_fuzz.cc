@@ -18,14 +18,12 @@
 
 namespace {
 
-// A scratch folder made once per process.
-const std::string& Scratch() {
-  static const std::string dir = [] {
-    char tmpl[] = "/tmp/lumbra-scan-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl)) abort();
-    return std::string(tmpl);
-  }();
-  return dir;
+// A fresh, empty folder for one input (libFuzzer ends without running
+// exit handlers, so nothing is kept between inputs).
+std::string FreshDir(const char* prefix) {
+  std::string tmpl = std::string("/tmp/lumbra-") + prefix + "-fuzz-XXXXXX";
+  if (!mkdtemp(tmpl.data())) abort();
+  return tmpl;
 }
 
 bool WriteAll(const std::string& path, std::string_view text) {
@@ -75,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* name = kNames[size > 0 ? data[0] % 4 : 0];
   // The loader caches every listing for the run, so each input gets a
   // directory of its own.
-  static unsigned long serial = 0;
-  std::string dir = Scratch() + "/p" + std::to_string(serial++);
-  if (mkdir(dir.c_str(), 0700) != 0) abort();
+  std::string dir = FreshDir("scan");
   std::string file = dir + "/" + name;
   if (!WriteAll(file, text)) abort();
 
