@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pkg/golang/text.h"
+
 namespace golang {
 
 namespace {
@@ -32,34 +34,6 @@ bool Contains(const std::string_view (&list)[N], std::string_view s) {
   return false;
 }
 
-// Decodes the code point at the start of `s` (not empty) and its length; a
-// byte that begins no valid sequence reads as U+FFFD of length 1.
-char32_t DecodeRune(std::string_view s, size_t* len) {
-  utf8proc_int32_t r;
-  utf8proc_ssize_t n = utf8proc_iterate(
-      reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-      static_cast<utf8proc_ssize_t>(s.size()), &r);
-  if (n <= 0) {
-    *len = 1;
-    return 0xFFFD;
-  }
-  *len = static_cast<size_t>(n);
-  return static_cast<char32_t>(r);
-}
-
-// Go's notion of white space: the ASCII blanks, U+0085, U+00A0 and the
-// Unicode White_Space characters.
-bool IsSpace(char32_t r) {
-  switch (r) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
-
 bool IsLetterOrDigit(char32_t r) {
   if (r < 0x80) {
     return (r >= 'a' && r <= 'z') || (r >= 'A' && r <= 'Z') ||
@@ -71,56 +45,6 @@ bool IsLetterOrDigit(char32_t r) {
 }
 
 bool IsTagChar(char32_t r) { return IsLetterOrDigit(r) || r == '_' || r == '.'; }
-
-std::string_view TrimLeftSpace(std::string_view s) {
-  while (!s.empty()) {
-    size_t n;
-    if (!IsSpace(DecodeRune(s, &n))) break;
-    s.remove_prefix(n);
-  }
-  return s;
-}
-
-// The length of the white-space character that ends `s`, 0 if none.
-size_t TrailingSpaceLength(std::string_view s) {
-  if (s.empty()) return 0;
-  unsigned char last = static_cast<unsigned char>(s.back());
-  if (last < 0x80) return IsSpace(last) ? 1 : 0;
-  // Step back over continuation bytes to the start of the last sequence.
-  size_t start = s.size() - 1;
-  while (start > 0 && s.size() - start < 4 &&
-         (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-    start--;
-  }
-  size_t n;
-  char32_t r = DecodeRune(s.substr(start), &n);
-  if (start + n != s.size()) return 0;
-  return IsSpace(r) ? n : 0;
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  s = TrimLeftSpace(s);
-  while (size_t n = TrailingSpaceLength(s)) s.remove_suffix(n);
-  return s;
-}
-
-std::vector<std::string_view> Fields(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0, start = std::string_view::npos;
-  while (i < s.size()) {
-    size_t n;
-    bool space = IsSpace(DecodeRune(s.substr(i), &n));
-    if (space && start != std::string_view::npos) {
-      out.push_back(s.substr(start, i - start));
-      start = std::string_view::npos;
-    } else if (!space && start == std::string_view::npos) {
-      start = i;
-    }
-    i += n;
-  }
-  if (start != std::string_view::npos) out.push_back(s.substr(start));
-  return out;
-}
 
 // One term of an old-style expression without commas: a tag, optionally
 // negated once. A tag with characters other than letters, digits, "_" and

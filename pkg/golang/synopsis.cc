@@ -2,6 +2,8 @@
 
 #include <utf8proc.h>
 
+#include "pkg/golang/text.h"
+
 namespace golang {
 
 namespace {
@@ -15,21 +17,6 @@ bool IsUpper(char32_t r) {
                        UTF8PROC_CATEGORY_LU;
 }
 
-// Decodes the code point at the start of `s` (not empty); a byte that begins
-// no valid sequence reads as U+FFFD of length 1.
-char32_t Decode(std::string_view s, size_t* len) {
-  utf8proc_int32_t r;
-  utf8proc_ssize_t n = utf8proc_iterate(
-      reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-      static_cast<utf8proc_ssize_t>(s.size()), &r);
-  if (n <= 0) {
-    *len = 1;
-    return 0xFFFD;
-  }
-  *len = static_cast<size_t>(n);
-  return static_cast<char32_t>(r);
-}
-
 // The length of the first sentence of `text`: up to a period followed by a
 // blank, unless the period follows a lone upper-case letter (an initial), or
 // up to an ideographic full stop.
@@ -38,7 +25,7 @@ size_t FirstSentenceLength(std::string_view text) {
   size_t i = 0;
   while (i < text.size()) {
     size_t n;
-    char32_t r = Decode(text.substr(i), &n);
+    char32_t r = DecodeRune(text.substr(i), &n);
     if (IsBlank(r)) r = ' ';
     if (r == ' ' && prev == '.' && (!IsUpper(before1) || IsUpper(before2))) {
       return i;

@@ -3,84 +3,17 @@
 #include <utf8proc.h>
 
 #include "pkg/base/path.h"
+#include "pkg/golang/text.h"
 
 namespace load {
 
 namespace {
 
-// Decodes the code point at the start of `s` (not empty); a byte that begins
-// no valid sequence reads as U+FFFD of length 1.
-char32_t DecodeRune(std::string_view s, size_t* len) {
-  utf8proc_int32_t r;
-  utf8proc_ssize_t n = utf8proc_iterate(
-      reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-      static_cast<utf8proc_ssize_t>(s.size()), &r);
-  if (n <= 0) {
-    *len = 1;
-    return 0xFFFD;
-  }
-  *len = static_cast<size_t>(n);
-  return static_cast<char32_t>(r);
-}
-
-void AppendRune(std::string* out, char32_t r) {
-  utf8proc_uint8_t buf[4];
-  utf8proc_ssize_t n =
-      utf8proc_encode_char(static_cast<utf8proc_int32_t>(r), buf);
-  out->append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-}
-
-// Go's notion of white space: the ASCII blanks, U+0085, U+00A0 and the
-// Unicode White_Space characters.
-bool IsSpace(char32_t r) {
-  switch (r) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
-
-std::string_view TrimSpace(std::string_view s) {
-  while (!s.empty()) {
-    size_t n;
-    if (!IsSpace(DecodeRune(s, &n))) break;
-    s.remove_prefix(n);
-  }
-  while (!s.empty()) {
-    // The last character starts at most 3 bytes before the end.
-    size_t start = s.size() - 1;
-    while (start > 0 && s.size() - start < 4 &&
-           (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) {
-      start--;
-    }
-    size_t n;
-    char32_t r = DecodeRune(s.substr(start), &n);
-    if (start + n != s.size() || !IsSpace(r)) break;
-    s.remove_suffix(n);
-  }
-  return s;
-}
-
-std::vector<std::string_view> Fields(std::string_view s) {
-  std::vector<std::string_view> out;
-  size_t i = 0, start = std::string_view::npos;
-  while (i < s.size()) {
-    size_t n;
-    bool space = IsSpace(DecodeRune(s.substr(i), &n));
-    if (space && start != std::string_view::npos) {
-      out.push_back(s.substr(start, i - start));
-      start = std::string_view::npos;
-    } else if (!space && start == std::string_view::npos) {
-      start = i;
-    }
-    i += n;
-  }
-  if (start != std::string_view::npos) out.push_back(s.substr(start));
-  return out;
-}
+using golang::AppendRune;
+using golang::DecodeRune;
+using golang::Fields;
+using golang::IsSpace;
+using golang::TrimSpace;
 
 // Splits a #cgo argument text at white space, honouring single and double
 // quotes and backslash escapes. Returns false for an unclosed quote or a

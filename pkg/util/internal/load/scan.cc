@@ -14,6 +14,7 @@
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
+#include "pkg/golang/text.h"
 #include "pkg/util/internal/load/cgo.h"
 #include "pkg/util/internal/load/fscache.h"
 #include "pkg/util/internal/load/header.h"
@@ -347,35 +348,6 @@ void DirScanner::Finish() {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// White space in Go's Unicode sense.
-bool IsUnicodeSpace(utf8proc_int32_t r) {
-  switch (r) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
-
-// `s` without leading and trailing white space (Unicode's included).
-std::string_view TrimSpace(std::string_view s) {
-  size_t begin = s.size(), end = 0;
-  for (size_t i = 0; i < s.size();) {
-    utf8proc_int32_t r = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                          static_cast<utf8proc_ssize_t>(s.size() - i), &r);
-    if (n <= 0) n = 1, r = 0xFFFD;
-    if (!IsUnicodeSpace(r)) {
-      begin = std::min(begin, i);
-      end = i + static_cast<size_t>(n);
-    }
-    i += static_cast<size_t>(n);
-  }
-  return begin >= end ? std::string_view() : s.substr(begin, end - begin);
-}
-
 // Passes over blanks and complete comments at the start of `s`.
 std::string_view SkipBlanksAndComments(std::string_view s) {
   for (;;) {
@@ -439,8 +411,8 @@ bool FindImportComment(std::string_view data, const golang::File& f, std::string
     return false;
   }
   std::string_view rest;
-  if (LeadingWord(TrimSpace(comment), &rest) != "import") return false;
-  *arg = std::string(TrimSpace(rest));
+  if (LeadingWord(golang::TrimSpace(comment), &rest) != "import") return false;
+  *arg = std::string(golang::TrimSpace(rest));
   return true;
 }
 
