@@ -21,13 +21,6 @@
 
 namespace {
 
-std::string GoBinary() {
-  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
-    if (access(go, X_OK) == 0) return go;
-  }
-  return "";
-}
-
 // Prints, for each package that `go list` names, tagged lines of quoted
 // texts: "D" the directory, "E" the error text, "L" a cgo flag list and its
 // elements, "F" each Go file importing "C" (in name order) with the text of
@@ -188,7 +181,7 @@ std::vector<std::string> QuotedFields(const std::string& line) {
 
 std::vector<Dumped> Dump(const testutil::TempDir& tmp, const std::string& gopath,
                          const std::vector<std::string>& patterns) {
-  std::vector<std::string> argv = {GoBinary(), "run", tmp.Sub("dumper/main.go")};
+  std::vector<std::string> argv = {testutil::GoBinary(), "run", tmp.Sub("dumper/main.go")};
   argv.insert(argv.end(), patterns.begin(), patterns.end());
   testutil::RunOptions o;
   o.cwd = tmp.path();
@@ -249,7 +242,7 @@ int Compare(const std::vector<Dumped>& dumped) {
 class OracleCgoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (GoBinary().empty() || testutil::SystemGoroot().empty()) {
+    if (testutil::GoBinary().empty() || testutil::SystemGoroot().empty()) {
       GTEST_SKIP() << "the Go toolchain is not installed";
     }
     tmp_.Write("dumper/main.go", kDumper);

@@ -19,13 +19,6 @@ namespace {
 const char kGopath[] = "/usr/share/gocode";
 const int kToolchainRelease = 19;
 
-std::string GoBinary() {
-  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
-    if (access(go, X_OK) == 0) return go;
-  }
-  return "";
-}
-
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
   std::string cur;
@@ -51,7 +44,7 @@ std::vector<Listed> GoList(const std::string& cwd,
                            const std::vector<std::string>& patterns,
                            const testutil::TempDir& home) {
   std::vector<std::string> argv = {
-      GoBinary(), "list", "-e", "-f",
+      testutil::GoBinary(), "list", "-e", "-f",
       "{{.Dir}}\t{{join .GoFiles \" \"}} {{join .CgoFiles \" \"}} "
       "{{join .TestGoFiles \" \"}} {{join .XTestGoFiles \" \"}}\t"
       "{{join .IgnoredGoFiles \" \"}}\t"};
@@ -118,14 +111,14 @@ void CompareTree(const std::string& cwd,
 }
 
 TEST(OracleConstraintTest, Goroot) {
-  if (GoBinary().empty() || testutil::SystemGoroot().empty()) {
+  if (testutil::GoBinary().empty() || testutil::SystemGoroot().empty()) {
     GTEST_SKIP() << "the Go toolchain is not installed";
   }
   CompareTree(testutil::SystemGoroot() + "/src", {"std", "cmd"});
 }
 
 TEST(OracleConstraintTest, DebianGoLibraries) {
-  if (GoBinary().empty() || access(kGopath, R_OK) != 0) {
+  if (testutil::GoBinary().empty() || access(kGopath, R_OK) != 0) {
     GTEST_SKIP() << "the Go toolchain or " << kGopath << " is not installed";
   }
   CompareTree(std::string(kGopath) + "/src", {"./..."});

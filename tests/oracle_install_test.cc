@@ -51,13 +51,6 @@ std::vector<std::string> Sorted(std::vector<std::string> lines) {
   return lines;
 }
 
-std::string GoBinary() {
-  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
-    if (access(go, X_OK) == 0) return go;
-  }
-  return "";
-}
-
 struct Project {
   const char* path;
   std::vector<std::string> extra_args;  // for lumbra
@@ -82,7 +75,7 @@ const Project kProjects[] = {
 class ReportOracle : public ::testing::Test {
  protected:
   void SetUp() override {
-    go_ = GoBinary();
+    go_ = testutil::GoBinary();
     const std::string goroot = testutil::SystemGoroot();
     if (go_.empty() || goroot.empty()) GTEST_SKIP() << "the Go toolchain is not installed";
     for (const Project& p : kProjects) {

@@ -31,13 +31,6 @@ const char kGopath[] = "/usr/share/gocode";
 using Strings = std::vector<std::string>;
 using Set = std::set<std::string>;
 
-std::string GoBinary() {
-  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
-    if (access(go, X_OK) == 0) return go;
-  }
-  return "";
-}
-
 // What go list says of one package.
 struct GoRecord {
   std::string ImportPath, Dir, Root, Target;
@@ -123,7 +116,7 @@ bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs) {
 class OracleLoadTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    go_ = GoBinary();
+    go_ = testutil::GoBinary();
     goroot_ = testutil::SystemGoroot();
     if (go_.empty() || goroot_.empty()) GTEST_SKIP() << "the Go toolchain is not installed";
     if (access((std::string(kGopath) + "/src").c_str(), R_OK) != 0) {

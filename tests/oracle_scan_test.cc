@@ -27,13 +27,6 @@ namespace {
 
 const char kGopath[] = "/usr/share/gocode";
 
-std::string GoBinary() {
-  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
-    if (access(go, X_OK) == 0) return go;
-  }
-  return "";
-}
-
 // --- A small JSON reader for go list's stream of objects ---
 
 // One JSON value.
@@ -495,7 +488,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
 }
 
 TEST(OracleScanTest, DirectoryFieldsAgreeWithGoList) {
-  const std::string go = GoBinary();
+  const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
   const std::string goroot = testutil::SystemGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
@@ -604,7 +597,7 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
 // gives a syntax error's position apart from its first message; here the
 // message carries every error, each on a line of its own after the position.
 TEST(OracleScanTest, HeadsAndErrorsAgreeWithGoList) {
-  const std::string go = GoBinary();
+  const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
   const std::string goroot = testutil::SystemGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
@@ -659,7 +652,7 @@ TEST(OracleScanTest, HeadsAndErrorsAgreeWithGoList) {
 // names, literals, blanks, comments, stray bytes. With a fixed seed, so that
 // a failure can be replayed.
 TEST(OracleScanTest, RandomHeadsAgreeWithGoList) {
-  const std::string go = GoBinary();
+  const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
   const std::string goroot = testutil::SystemGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
@@ -684,7 +677,7 @@ TEST(OracleScanTest, RandomHeadsAgreeWithGoList) {
 // A listing of one named Go file: its record comes from that file alone,
 // whatever its build constraints say.
 TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
-  const std::string go = GoBinary();
+  const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
   const std::string goroot = testutil::SystemGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
@@ -755,7 +748,7 @@ TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
 // by platform or test files, sources of several kinds, and heads that
 // disagree in package name, import comment, constraints and cgo use.
 TEST(OracleScanTest, RandomDirectoriesAgreeWithGoList) {
-  const std::string go = GoBinary();
+  const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
   const std::string goroot = testutil::SystemGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";

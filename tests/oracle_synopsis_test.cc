@@ -20,13 +20,6 @@ namespace {
 
 const char kGopath[] = "/usr/share/gocode";
 
-std::string GoBinary() {
-  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
-    if (access(go, X_OK) == 0) return go;
-  }
-  return "";
-}
-
 // Prints, for each package that `go list` names, one line of quoted texts:
 // the import path, go list's Doc, and the package comment of each non-test
 // Go file in name order (empty where there is none).
@@ -123,7 +116,7 @@ bool NewerSyntaxMatters(const std::string& text) {
 void CompareTree(const std::string& cwd, const std::vector<std::string>& patterns) {
   testutil::TempDir tmp;
   tmp.Write("dumper/main.go", kDumper);
-  std::vector<std::string> argv = {GoBinary(), "run", tmp.Sub("dumper/main.go")};
+  std::vector<std::string> argv = {testutil::GoBinary(), "run", tmp.Sub("dumper/main.go")};
   argv.insert(argv.end(), patterns.begin(), patterns.end());
   testutil::RunOptions o;
   o.cwd = cwd;
@@ -160,14 +153,14 @@ void CompareTree(const std::string& cwd, const std::vector<std::string>& pattern
 }
 
 TEST(OracleSynopsisTest, Goroot) {
-  if (GoBinary().empty() || testutil::SystemGoroot().empty()) {
+  if (testutil::GoBinary().empty() || testutil::SystemGoroot().empty()) {
     GTEST_SKIP() << "the Go toolchain is not installed";
   }
   CompareTree(testutil::SystemGoroot() + "/src", {"std", "cmd"});
 }
 
 TEST(OracleSynopsisTest, DebianGoLibraries) {
-  if (GoBinary().empty() || access(kGopath, R_OK) != 0) {
+  if (testutil::GoBinary().empty() || access(kGopath, R_OK) != 0) {
     GTEST_SKIP() << "the Go toolchain or " << kGopath << " is not installed";
   }
   CompareTree(std::string(kGopath) + "/src", {"./..."});

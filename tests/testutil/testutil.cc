@@ -188,20 +188,24 @@ std::string SourceDir() {
 #endif
 }
 
+std::string GoBinary() {
+  for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
+    if (access(go, X_OK) == 0) return go;
+  }
+  return "";
+}
+
 std::string SystemGoroot() {
   static std::string cached = [] {
-    for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
-      if (access(go, X_OK) != 0) continue;
-      RunOptions o;
-      o.clear_env = false;
-      RunResult r = Run({go, "env", "GOROOT"}, o);
-      if (r.status == 0) {
-        std::string s = r.out;
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-        return s;
-      }
-    }
-    return std::string();
+    std::string go = GoBinary();
+    if (go.empty()) return std::string();
+    RunOptions o;
+    o.clear_env = false;
+    RunResult r = Run({go, "env", "GOROOT"}, o);
+    if (r.status != 0) return std::string();
+    std::string s = r.out;
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    return s;
   }();
   return cached;
 }

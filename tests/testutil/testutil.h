@@ -56,6 +56,9 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = 
 std::string LumbraBinary();
 std::string SourceDir();
 
+// The installed go command's path, or "" if there is none.
+std::string GoBinary();
+
 // The GOROOT of the installed Go toolchain (`go env GOROOT`), or "" if none.
 std::string SystemGoroot();
 
