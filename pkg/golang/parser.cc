@@ -1791,7 +1791,7 @@ class Parser : public ScanErrorSink {
   // ---- Declarations ----
 
   // One import spec; `doc` is the comment group that documents it.
-  // Returns the end of the spec.
+  // Returns the end of the import spec.
   int ParseImportSpec(int doc) {
     ImportSpec spec;
     spec.doc = doc;
@@ -1818,7 +1818,7 @@ class Parser : public ScanErrorSink {
     return end;
   }
 
-  // Returns the end of the spec.
+  // Returns the end of the value spec.
   int ParseValueSpec(Token keyword, int iota) {
     int pos = pos_;
     int end = ParseIdentList();
@@ -1912,7 +1912,7 @@ class Parser : public ScanErrorSink {
     return EndOf(ParseType());
   }
 
-  // Returns the end of the spec.
+  // Returns the end of the type spec.
   int ParseTypeSpec() {
     int end;
     ParseIdent();

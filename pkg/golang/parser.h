@@ -69,7 +69,7 @@ struct ImportSpec {
   std::string path;        // the path literal's raw text, delimiters included
   Position path_pos;       // position of the path literal
   int doc = -1;            // index in File::comments of the comment group directly
-                           // before the spec (for an unparenthesised import, the
+                           // before the import spec (for an unparenthesised import, the
                            // declaration's), or -1; set only with kParseComments
 };
 
