@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pkg/util/internal/load/buildid_testing.h"
 #include "tests/testutil/testutil.h"
 
 namespace load {
@@ -72,34 +73,7 @@ TEST(ArchiveTest, AnswerIsKeptForTheRun) {
 
 // The toolchain's own files, read by the toolchain's "buildid" tool.
 TEST(ArchiveTest, AgreesWithTheToolchain) {
-  const std::string goroot = testutil::SystemGoroot();
-  if (goroot.empty()) GTEST_SKIP() << "go is not installed";
-  const std::string dir = goroot + "/pkg/linux_amd64";
-  std::vector<std::string> files;
-  if (DIR* d = ::opendir(dir.c_str())) {
-    while (struct dirent* e = ::readdir(d)) {
-      std::string name = e->d_name;
-      if (name[0] != '.') files.push_back(name);
-    }
-    ::closedir(d);
-  }
-  std::sort(files.begin(), files.end());
-  if (files.size() > 12) files.resize(12);
-  if (files.empty()) GTEST_SKIP() << "no files in " << dir;
-  testutil::RunOptions o;
-  o.clear_env = false;
-  int compared = 0;
-  for (const std::string& name : files) {
-    const std::string path = dir + "/" + name;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    testutil::RunResult r = testutil::Run({"/usr/bin/go", "tool", "buildid", path}, o);
-    if (r.status != 0) continue;
-    while (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
-    EXPECT_EQ(ReadArchiveBuildIDChecked(path), r.out) << path;
-    compared++;
-  }
-  EXPECT_GT(compared, 0);
+  ExpectToolchainBuildIDs("pkg/linux_amd64", 12, ReadArchiveBuildIDChecked);
 }
 
 }  // namespace
