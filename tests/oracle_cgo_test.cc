@@ -17,6 +17,7 @@
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/cgo.h"
+#include "tests/testutil/quoted_fields.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -161,24 +162,6 @@ struct Dumped {
   std::vector<std::pair<std::string, std::string>> files;  // name, preamble
 };
 
-std::vector<std::string> QuotedFields(const std::string& line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] != '"') {
-      i++;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
-    std::optional<std::string> s = golang::Unquote(line.substr(i, end + 1 - i));
-    EXPECT_TRUE(s.has_value()) << line;
-    out.push_back(s.value_or(""));
-    i = end + 1;
-  }
-  return out;
-}
-
 std::vector<Dumped> Dump(const testutil::TempDir& tmp, const std::string& gopath,
                          const std::vector<std::string>& patterns) {
   std::vector<std::string> argv = {testutil::GoBinary(), "run", tmp.Sub("dumper/main.go")};
@@ -199,7 +182,7 @@ std::vector<Dumped> Dump(const testutil::TempDir& tmp, const std::string& gopath
       cur = Dumped{};
       continue;
     }
-    std::vector<std::string> f = QuotedFields(line);
+    std::vector<std::string> f = testutil::QuotedFields(line);
     if (line[0] == 'D' && f.size() == 1) cur.dir = f[0];
     if (line[0] == 'E' && f.size() == 1) cur.error = f[0];
     if (line[0] == 'F' && f.size() == 2) cur.files.emplace_back(f[0], f[1]);

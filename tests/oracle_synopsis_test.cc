@@ -14,6 +14,7 @@
 
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
+#include "tests/testutil/quoted_fields.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -71,25 +72,6 @@ func main() {
 }
 )";
 
-// Splits a line of space-separated Go-quoted texts.
-std::vector<std::string> QuotedFields(const std::string& line) {
-  std::vector<std::string> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    if (line[i] != '"') {
-      i++;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < line.size() && line[end] != '"') end += line[end] == '\\' ? 2 : 1;
-    std::optional<std::string> s = golang::Unquote(line.substr(i, end + 1 - i));
-    EXPECT_TRUE(s.has_value()) << line;
-    out.push_back(s.value_or(""));
-    i = end + 1;
-  }
-  return out;
-}
-
 // Whether the newer doc-comment syntax could make the first sentence of
 // `text` differ: it would end at the paragraph break, or the first paragraph
 // has an indented line, a heading, a list, a link or a non-ASCII space.
@@ -130,7 +112,7 @@ void CompareTree(const std::string& cwd, const std::vector<std::string>& pattern
   std::vector<std::string> mismatches;
   std::istringstream in(r.out);
   for (std::string line; std::getline(in, line);) {
-    std::vector<std::string> f = QuotedFields(line);
+    std::vector<std::string> f = testutil::QuotedFields(line);
     ASSERT_GE(f.size(), 2u) << line;
     // The package's synopsis comes from the first file whose comment has one.
     std::string text, ours;
