@@ -16,7 +16,7 @@
 
 #include "pkg/base/errno.h"
 #include "pkg/golang/scanner.h"
-#include "pkg/golang/stack.h"
+#include "pkg/base/stack.h"
 #include "pkg/golang/token.h"
 
 namespace golang {

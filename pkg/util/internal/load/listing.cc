@@ -1,4 +1,4 @@
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 
 #include <stdio.h>
 
