@@ -8,7 +8,7 @@
 
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loader.h"
 #include "pkg/util/internal/load/loadinit.h"
