@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <set>
 
+#include "pkg/base/fscache.h"
+#include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loader.h"
@@ -18,6 +20,19 @@ namespace {
 bool EndsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() &&
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Whether the argument names a Go file rather than a package. Before release
+// 14 every argument ending in ".go" does; from then on only one that names an
+// existing file that is not a directory, so that a package such as
+// github.com/nats-io/nats.go lists like any other.
+bool NamesGoFile(const Settings& s, lumbra::FsCache& fs, const std::string& arg) {
+  if (!EndsWith(arg, ".go")) return false;
+  if (s.release < 14) return true;
+  const std::string abs = lumbra::IsAbsPath(arg) ? lumbra::CleanPath(arg)
+                                                 : lumbra::JoinPath({s.cwd, arg});
+  const lumbra::FileStatus& st = fs.Stat(abs);
+  return st.ok() && !st.IsDir();
 }
 
 void WarnNoMatch(const std::string& pattern) {
@@ -63,7 +78,7 @@ void BuildModeInit() {}
 
 std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector<std::string>& args) {
   Loader& loader = *run.loader;
-  if (!args.empty() && EndsWith(args[0], ".go")) {
+  if (!args.empty() && NamesGoFile(run.settings, run.fs, args[0])) {
     Package* p = loader.LoadFiles(args[0]);
     ComputeStale(run, p);
     return {p};
