@@ -9,6 +9,7 @@
 
 #include "cmd/lumbra/options.h"
 #include "cmd/lumbra/reports.h"
+#include "pkg/base/fatal.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/context.h"
@@ -50,7 +51,7 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
 // freed during a run.
 load::RunContext& StartLoader() {
   Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
-  if (!settings.ok()) load::Fatal(settings.error->Message(), 1);
+  if (!settings.ok()) Fatal(settings.error->Message(), 1);
   return *new load::RunContext(std::move(settings.value));
 }
 

@@ -10,11 +10,13 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
 #include "pkg/golang/text.h"
+#include "pkg/util/internal/load/buildcontext.h"
 #include "pkg/util/internal/load/cgo.h"
 #include "pkg/util/internal/load/header.h"
 
@@ -66,15 +68,15 @@ std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool r
   // the read, as it does for Go.
   if (!regular) {
     const lumbra::FileStatus& fs = cache.Stat(path);
-    if (!fs.ok()) return "open " + path + ": " + GoErrnoText(fs.err);
-    if (S_ISSOCK(fs.st.st_mode)) return "open " + path + ": " + GoErrnoText(ENXIO);
+    if (!fs.ok()) return "open " + path + ": " + lumbra::ErrnoText(fs.err);
+    if (S_ISSOCK(fs.st.st_mode)) return "open " + path + ": " + lumbra::ErrnoText(ENXIO);
     if (!S_ISREG(fs.st.st_mode) && !S_ISDIR(fs.st.st_mode)) {
       return "read " + path + ": not a regular file";
     }
   }
   // Without blocking, in case the file was replaced since it was listed.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "open " + path + ": " + GoErrnoText(errno);
+  if (fd < 0) return "open " + path + ": " + lumbra::ErrnoText(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
     ::close(fd);
@@ -94,7 +96,7 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
   if (list == nullptr || list->errors.empty()) return error.Message();
   std::string msg;
   for (golang::SyntaxError e : list->errors) {
-    e.pos.filename = ShortPath(settings, e.pos.filename);
+    e.pos.filename = lumbra::ShortPath(settings.cwd, e.pos.filename);
     msg += "\n" + e.String();
   }
   return msg;
@@ -145,7 +147,7 @@ DirScan DirScanner::Run() {
   } else {
     const lumbra::DirListing& listing = fs_.ReadDir(dir_);
     if (listing.err != 0) {
-      Fail("open " + dir_ + ": " + GoErrnoText(listing.err));
+      Fail("open " + dir_ + ": " + lumbra::ErrnoText(listing.err));
       return std::move(out_);
     }
     for (const lumbra::DirEntry& e : listing.entries) {

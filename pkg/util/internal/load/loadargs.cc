@@ -2,6 +2,7 @@
 // directories and named Go files.
 #include "pkg/util/internal/load/loader.h"
 
+#include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loaderrors.h"
@@ -53,8 +54,8 @@ Package* Loader::LoadFiles(const std::string& file) {
   const std::string abs = lumbra::IsAbsPath(file) ? lumbra::CleanPath(file)
                                                   : lumbra::JoinPath({settings_.cwd, file});
   const lumbra::FileStatus& st = fs_.Stat(abs);
-  if (!st.ok()) Fatal("stat " + file + ": " + ErrnoText(st.err));
-  if (st.IsDir()) Fatal(file + " is a directory, should be a Go file");
+  if (!st.ok()) lumbra::Fatal("stat " + file + ": " + ErrnoText(st.err));
+  if (st.IsDir()) lumbra::Fatal(file + " is a directory, should be a Go file");
   const std::string dir = lumbra::DirPath(abs);
   Package* p = NewPackage();
   p->local = true;

@@ -84,7 +84,7 @@ void Loader::SetError(Package* p, std::string err) { p->Error = NewError(std::mo
 
 std::string Loader::PosString(const golang::Position& pos) const {
   golang::Position shortened = pos;
-  shortened.filename = ShortPath(settings_, pos.filename);
+  shortened.filename = lumbra::ShortPath(settings_.cwd, pos.filename);
   return shortened.String();
 }
 

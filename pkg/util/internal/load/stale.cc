@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pkg/base/errno.h"
+#include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/buildid.h"
 #include "pkg/util/internal/load/context.h"
@@ -190,7 +191,7 @@ void InitStaleAtLoad(RunContext& run, Package* p) {
     return;
   }
   std::string content, error;
-  if (!ReadWholeFile(path, &content, &error)) Fatal("go: " + error);
+  if (!ReadWholeFile(path, &content, &error)) lumbra::Fatal("go: " + error);
   run.build_ids.zversion = std::move(content);
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
 
 namespace load {
@@ -19,7 +20,7 @@ bool EndsWith(const std::string& s, std::string_view suffix) {
 [[noreturn]] void LayoutFatal(const VendorParent& parent, const std::string& root,
                               const std::string& dir, const std::string& expand_root,
                               const std::string& expand_dir) {
-  Fatal("unexpected directory layout:\n\timport path: " + parent.import_path + "\n\troot: " + root +
+  lumbra::Fatal("unexpected directory layout:\n\timport path: " + parent.import_path + "\n\troot: " + root +
         "\n\tdir: " + dir + "\n\texpand root: " + expand_root + "\n\texpand dir: " + expand_dir +
         "\n\tseparator: /");
 }
