@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "pkg/base/errno.h"
+#include "pkg/base/unicode.h"
+#include "pkg/base/utf8.h"
+#include "pkg/golang/quote.h"
 #include "pkg/golang/scanner.h"
 #include "pkg/golang/stack.h"
 #include "pkg/golang/token.h"
@@ -2071,41 +2075,19 @@ class Parser : public ScanErrorSink {
 
 namespace {
 
-// Unicode white space (Go's unicode.IsSpace).
-bool IsSpaceRune(int r) {
-  switch (r) {
-    case '\t':
-    case '\n':
-    case '\v':
-    case '\f':
-    case '\r':
-    case ' ':
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
-
 // Whether an import path literal names a valid path: it unquotes, is not
 // empty, and holds only graphic characters other than spaces and
 // !"#$%&'()*,:;<=>?[\]^`{|} and U+FFFD.
 bool IsValidImportPath(std::string_view lit) {
-  std::string path;
-  if (!UnquoteGoString(lit, &path) || path.empty()) return false;
+  std::optional<std::string> unquoted = Unquote(lit);
+  if (!unquoted || unquoted->empty()) return false;
+  const std::string& path = *unquoted;
   static constexpr std::string_view kIllegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
   size_t i = 0;
   while (i < path.size()) {
-    int width;
-    int r = DecodeGoRune(path, i, &width);
-    if (!IsGraphicRune(r) || IsSpaceRune(r) || r == 0xFFFD ||
+    size_t width;
+    char32_t r = lumbra::DecodeRune(std::string_view(path).substr(i), &width);
+    if (!lumbra::IsGraphic(r) || lumbra::IsSpace(r) || r == lumbra::kRuneError ||
         (r < 0x80 && kIllegal.find(static_cast<char>(r)) != std::string_view::npos)) {
       return false;
     }

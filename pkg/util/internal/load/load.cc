@@ -41,11 +41,6 @@ Loader& GetLoader() {
   return *st.loader;
 }
 
-bool EndsWith(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 void WarnNoMatch(const std::string& pattern) {
   std::string line = "warning: " + golang::Quote(pattern) + " matched no packages\n";
   fwrite(line.data(), 1, line.size(), stderr);
@@ -93,7 +88,7 @@ void ResetForTesting() {
 std::vector<PackagePublic*> PackagesAndErrors(const std::vector<std::string>& args) {
   Loader& loader = GetLoader();
   const Settings& s = CurrentSettings();
-  if (!args.empty() && EndsWith(args[0], ".go")) {
+  if (!args.empty() && args[0].ends_with(".go")) {
     Package* p = loader.LoadFiles(args[0]);
     ComputeStale(s, p);
     return {p};

@@ -197,15 +197,13 @@ int GorootRelease(const std::string& goroot) {
   return n < 1 ? 9 : n;
 }
 
-std::string GoErrnoText(int err) { return lumbra::ErrnoText(err); }
-
 lumbra::Result<std::string> ProcessWorkingDirectory() {
   // Like Go, prefer $PWD when it names the working directory: it keeps the
   // spelling (links and all) the user sees.
   struct stat dot;
   if (::stat(".", &dot) != 0) {
     int err = errno;
-    return {"", lumbra::MakeError("stat .: " + GoErrnoText(err))};
+    return {"", lumbra::MakeError("stat .: " + lumbra::ErrnoText(err))};
   }
   if (const char* pwd = ::getenv("PWD"); pwd != nullptr && pwd[0] == '/') {
     struct stat st;
@@ -223,7 +221,7 @@ lumbra::Result<std::string> ProcessWorkingDirectory() {
     buf.resize(buf.size() * 2);
   }
   int err = errno;
-  return {"", lumbra::MakeError("getwd: " + GoErrnoText(err))};
+  return {"", lumbra::MakeError("getwd: " + lumbra::ErrnoText(err))};
 }
 
 SettingsSource ProcessSettingsSource() {

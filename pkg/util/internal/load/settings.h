@@ -68,10 +68,6 @@ lumbra::Result<std::string> ProcessWorkingDirectory();
 // not). *ok is false when no relative form exists.
 std::string RelPath(const std::string& base, const std::string& target, bool* ok);
 
-// The text of a system error number as Go prints it ("no such file or
-// directory").
-std::string GoErrnoText(int err);
-
 }  // namespace load
 
 #endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_SETTINGS_H_
