@@ -113,7 +113,7 @@ std::optional<std::string> UnquoteInterpreted(std::string_view body,
     char32_t r;
     int n = DecodeValid(body.substr(i), &r);
     if (n == 0) {
-      AppendRune(&out, 0xFFFD);  // a stray byte reads as U+FFFD
+      AppendRune(&out, lumbra::kRuneError);  // a stray byte reads as U+FFFD
       i++;
     } else {
       out.append(body.substr(i, n));
