@@ -24,8 +24,9 @@ void BuildModeInit();
 // shared with its caches. May end the run (the loader's fatal conditions).
 std::vector<PackagePublic*> PackagesAndErrors(const std::vector<std::string>& args);
 
-// Vendor resolution of `paths` for the package `pkg`: each path resolved, the
-// first occurrence of each kept, sorted; an empty input yields an absent list.
+// Vendor resolution of `paths` for the package `pkg`: each path resolved (a
+// path that no vendor directory serves by the major-version rule), the first
+// occurrence of each kept, sorted; an empty input yields an absent list.
 StringList VendoredImportPaths(PackagePublic* pkg, const StringList& paths);
 
 // Starts the loader's caches afresh (records handed out earlier stay valid).

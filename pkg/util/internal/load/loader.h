@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pkg/golang/parser.h"
+#include "pkg/util/internal/load/modpath.h"
 #include "pkg/util/internal/load/pkg.h"
 #include "pkg/util/internal/load/scan.h"
 #include "pkg/util/internal/load/settings.h"
@@ -56,6 +57,9 @@ class Loader {
   // The scan of `dir` under `import_path`, kept for the package's load when
   // it was made earlier (by a pattern walk).
   const DirScan& PeekScan(const std::string& dir, const std::string& import_path, bool check);
+
+  // The major-version rule of import paths, with its answers for the run.
+  ModuleImports& modules() { return modules_; }
 
  private:
   // One package whose imports are being loaded.
@@ -101,6 +105,7 @@ class Loader {
   std::string TreeImportPath(const std::string& dir);
 
   const Settings& settings_;
+  ModuleImports modules_{settings_};
   std::vector<std::unique_ptr<Package>> owned_;
   std::unordered_map<std::string, Package*> cache_;
   std::unordered_map<std::string, Package*> cmd_cache_;
