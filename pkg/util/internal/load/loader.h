@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "pkg/golang/parser.h"
+#include "pkg/util/internal/load/loaded.h"
+#include "pkg/util/internal/load/dirscan.h"
 #include "pkg/util/internal/load/modpath.h"
-#include "pkg/util/internal/load/pkg.h"
-#include "pkg/util/internal/load/scan.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {

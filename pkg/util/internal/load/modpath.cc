@@ -10,7 +10,7 @@
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/text.h"
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 
 namespace load {
