@@ -47,7 +47,7 @@ ErrorPtr RunAction(const Options& o) {
 // The loader reads its settings before anything else; a failure ends the run.
 void StartLoader() {
   Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
-  if (!settings.ok()) load::Fatal(settings.error->Message(), 1);
+  if (!settings.ok()) load::FatalSettings(*settings.error);
   load::Init(settings.value);
 }
 

@@ -34,7 +34,7 @@ const Settings& CurrentSettings() {
   SettingsState& st = GetSettingsState();
   if (!st.current) {
     auto read = ReadSettings(ProcessSettingsSource());
-    if (!read.ok()) Fatal(read.error->Message());
+    if (!read.ok()) FatalSettings(*read.error);
     st.current = std::make_unique<Settings>(std::move(read.value));
     ++st.generation;
   }
