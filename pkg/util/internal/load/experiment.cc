@@ -18,7 +18,8 @@ struct ExperimentRow {
   Names everywhere;     // on by default on every architecture
   Names regabi;         // the register-ABI experiments, named together "regabi"
   Names regabi_arches;  // the architectures on which those are on by default
-  bool regabi_fixed;    // GOEXPERIMENT cannot change them: on there, off elsewhere
+  Names regabi_pinned;  // those of them on which GOEXPERIMENT cannot turn them off
+  bool regabi_elsewhere;  // whether GOEXPERIMENT may turn them on elsewhere
 };
 
 // Only the 1.19 row is checked against a real toolchain (its tool tags under
@@ -32,21 +33,24 @@ const ExperimentRow kRows[] = {
      {},
      {"regabiwrappers", "regabig", "regabireflect", "regabidefer", "regabiargs"},
      {"amd64"},
-     false},
+     {},
+     true},
     {18,
      {"fieldtrack", "heapminimum512kib", "pacerredesign", "preemptibleloops", "regabiargs",
       "regabiwrappers", "staticlockranking", "unified"},
      {"pacerredesign"},
      {"regabiwrappers", "regabiargs"},
      {"amd64", "arm64", "ppc64", "ppc64le"},
-     false},
+     {},
+     true},
     {19,
      {"boringcrypto", "fieldtrack", "heapminimum512kib", "preemptibleloops", "regabiargs",
       "regabiwrappers", "staticlockranking", "unified"},
      {},
      {"regabiwrappers", "regabiargs"},
      {"amd64", "arm64", "ppc64", "ppc64le", "riscv64"},
-     true},
+     {"amd64", "arm64", "ppc64", "ppc64le"},
+     false},
 };
 
 bool Has(const Names& names, std::string_view name) {
@@ -102,8 +106,13 @@ lumbra::Result<std::vector<std::string>> Experiments(int release, const std::str
       return result;
     }
   }
-  if (row.regabi_fixed) {
+  if (Has(row.regabi_pinned, goarch) || (!regabi_here && !row.regabi_elsewhere)) {
     for (std::string_view r : row.regabi) Set(&on, r, regabi_here);
+  }
+  // Register arguments need the wrappers.
+  if (on.count("regabiargs") != 0 && on.count("regabiwrappers") == 0) {
+    result.error = lumbra::MakeError("GOEXPERIMENT regabiargs requires regabiwrappers");
+    return result;
   }
   result.value.assign(on.begin(), on.end());
   return result;

@@ -24,7 +24,9 @@ inline constexpr int kExperimentRelease = 17;
 // over. "regabi" stands for the release's register-ABI experiments. Where
 // the release fixes those for an architecture, GOEXPERIMENT cannot change
 // them. A name the release does not know fails with
-// "unknown GOEXPERIMENT NAME" (NAME without its "no").
+// "unknown GOEXPERIMENT NAME" (NAME without its "no"), and register
+// arguments without their wrappers with
+// "GOEXPERIMENT regabiargs requires regabiwrappers".
 lumbra::Result<std::vector<std::string>> Experiments(int release, const std::string& goarch,
                                                      const std::string& goexperiment);
 

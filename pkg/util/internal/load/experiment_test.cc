@@ -26,6 +26,11 @@ TEST(ExperimentsTest, DefaultsAndGoexperiment) {
       {19, "386", "", {}},
       {19, "amd64", "noregabiargs", kRegabi},
       {19, "amd64", "noregabi,none", kRegabi},
+      {19, "ppc64", "noregabiwrappers", kRegabi},
+      // riscv64 has it on by default, but it can be turned off.
+      {19, "riscv64", "noregabi", {}},
+      {19, "riscv64", "none", {}},
+      {19, "riscv64", "noregabiargs", {"regabiwrappers"}},
       {19, "386", "regabi", {}},
       {19, "arm", "regabiwrappers", {}},
       {23, "arm64", "", kRegabi},  // a newer release takes the newest row
@@ -42,7 +47,7 @@ TEST(ExperimentsTest, DefaultsAndGoexperiment) {
       {17, "amd64", "noregabi", {}},
       {17, "arm64", "", {}},
       {18, "ppc64le", "", {"pacerredesign", "regabiargs", "regabiwrappers"}},
-      {18, "386", "none,regabiargs", {"regabiargs"}},
+      {18, "386", "none,regabi", {"regabiargs", "regabiwrappers"}},
   };
   for (const Case& c : cases) {
     lumbra::Result<Strings> got = Experiments(c.release, c.goarch, c.goexperiment);
@@ -73,6 +78,17 @@ TEST(ExperimentsTest, UnknownNames) {
     ASSERT_FALSE(got.ok()) << c.goexperiment;
     EXPECT_EQ(got.error->Message(), "unknown GOEXPERIMENT " + c.name);
   }
+}
+
+TEST(ExperimentsTest, RegisterArgumentsNeedTheWrappers) {
+  for (const char* goexperiment : {"noregabiwrappers", "none,regabiargs"}) {
+    lumbra::Result<Strings> got = Experiments(19, "riscv64", goexperiment);
+    ASSERT_FALSE(got.ok()) << goexperiment;
+    EXPECT_EQ(got.error->Message(), "GOEXPERIMENT regabiargs requires regabiwrappers");
+  }
+  // Where the register ABI is fixed, the setting never comes to that.
+  EXPECT_TRUE(Experiments(19, "amd64", "noregabiwrappers").ok());
+  EXPECT_TRUE(Experiments(19, "386", "regabiargs").ok());
 }
 
 }  // namespace

@@ -64,7 +64,8 @@ class ToolchainError final : public lumbra::Error {
 // "Invalid GOARM value. Must be 5, 6, or 7." and
 // "cannot determine current directory: ...", or a ToolchainError,
 // "cannot find GOROOT directory: DIR" (checked before anything is read from
-// the tree) or "unknown GOEXPERIMENT NAME".
+// the tree) or a GOEXPERIMENT that cannot be had ("unknown GOEXPERIMENT
+// NAME").
 lumbra::Result<Settings> ReadSettings(const SettingsSource& source);
 
 // Writes "YYYY/MM/DD HH:MM:SS " (local time), `message` and a line end to
