@@ -1,10 +1,10 @@
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include "pkg/util/internal/load/pkg.h"
+#include "pkg/util/internal/load/loaded.h"
 #include "tests/testutil/testutil.h"
 
 namespace load {

@@ -1,4 +1,4 @@
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 
 #include <stdio.h>
 
@@ -6,9 +6,9 @@
 #include <memory>
 #include <set>
 
+#include "pkg/base/fscache.h"
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loader.h"
 #include "pkg/util/internal/load/loadinit.h"
