@@ -36,6 +36,8 @@ for tool in dpkg-buildpackage dh; do
 done
 
 work=$(mktemp -d)
+# Tests that run as root drop to the user nobody, who must reach the build.
+chmod 755 "$work"
 installed_here=""
 cleanup() {
   if [ -n "$installed_here" ]; then
