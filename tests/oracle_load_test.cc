@@ -18,9 +18,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pkg/util/internal/load/fscache.h"
-#include "pkg/util/internal/load/load.h"
-#include "pkg/util/internal/load/pkg.h"
+#include "pkg/base/fscache.h"
+#include "pkg/util/internal/load/listing.h"
+#include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/testutil.h"
 

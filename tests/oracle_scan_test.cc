@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/fscache.h"
-#include "pkg/util/internal/load/scan.h"
+#include "pkg/base/fscache.h"
+#include "pkg/util/internal/load/dirscan.h"
 #include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/testutil.h"
 

@@ -11,7 +11,7 @@
 #include "cmd/lumbra/reports.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 #include "pkg/util/internal/load/settings.h"
 #include "pkg/util/util.h"
 

@@ -1,6 +1,6 @@
 // The collector's door to the package loader: one listing per path, and the
 // kept answers to whether a path is a standard package.
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 #include "pkg/util/util.h"
 
 namespace util {

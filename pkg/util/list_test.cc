@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 #include "pkg/util/util.h"
 #include "tests/testutil/testutil.h"
 

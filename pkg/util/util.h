@@ -11,7 +11,7 @@
 
 #include "pkg/base/error.h"
 #include "pkg/util/ignore.h"
-#include "pkg/util/internal/load/package.h"
+#include "pkg/util/internal/load/record.h"
 
 namespace util {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "pkg/util/internal/load/pkg.h"
+#include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {

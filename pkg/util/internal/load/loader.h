@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "pkg/golang/parser.h"
-#include "pkg/util/internal/load/pkg.h"
-#include "pkg/util/internal/load/scan.h"
+#include "pkg/util/internal/load/loaded.h"
+#include "pkg/util/internal/load/dirscan.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {

@@ -3,7 +3,7 @@
 #include "pkg/util/internal/load/loader.h"
 
 #include "pkg/base/path.h"
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/vendor.h"
 

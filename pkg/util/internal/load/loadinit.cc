@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 
 namespace load {
 namespace {

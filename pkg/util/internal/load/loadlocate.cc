@@ -3,7 +3,7 @@
 
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/loaderrors.h"
 #include "pkg/util/internal/load/vendor.h"
 

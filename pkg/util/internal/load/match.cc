@@ -3,7 +3,7 @@
 #include <set>
 
 #include "pkg/base/path.h"
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 
 namespace load {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 #include "tests/testutil/testutil.h"
 
 namespace load {

@@ -13,7 +13,7 @@
 #include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/buildid.h"
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 
 namespace load {
 

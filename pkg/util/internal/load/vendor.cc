@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "pkg/base/path.h"
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 
 namespace load {
 namespace {

@@ -1,4 +1,4 @@
-#include "pkg/util/internal/load/scan.h"
+#include "pkg/util/internal/load/dirscan.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

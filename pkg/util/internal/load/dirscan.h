@@ -2,8 +2,8 @@
 // constraints, reads the package clause, imports and comments of each Go
 // file, and fills the fields of a package record that come from the
 // directory itself.
-#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_SCAN_H_
-#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_SCAN_H_
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_DIRSCAN_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_DIRSCAN_H_
 
 #include <map>
 #include <string>
@@ -11,7 +11,7 @@
 
 #include "pkg/base/error.h"
 #include "pkg/golang/parser.h"
-#include "pkg/util/internal/load/package.h"
+#include "pkg/util/internal/load/record.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
@@ -62,4 +62,4 @@ std::string CFilesWithoutCgo(const PackagePublic& pkg);
 
 }  // namespace load
 
-#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_SCAN_H_
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_DIRSCAN_H_

@@ -1,13 +1,13 @@
 // The package loader: the list operation over its argument forms, loading
 // packages and their imports through the process-wide caches, vendor
 // resolution, dependency closure, errors, install targets and staleness.
-#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOAD_H_
-#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOAD_H_
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_LISTING_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_LISTING_H_
 
 #include <string>
 #include <vector>
 
-#include "pkg/util/internal/load/package.h"
+#include "pkg/util/internal/load/record.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
@@ -34,4 +34,4 @@ void ResetForTesting();
 
 }  // namespace load
 
-#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOAD_H_
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_LISTING_H_

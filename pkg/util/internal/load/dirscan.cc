@@ -1,4 +1,4 @@
-#include "pkg/util/internal/load/scan.h"
+#include "pkg/util/internal/load/dirscan.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,7 +16,7 @@
 #include "pkg/golang/synopsis.h"
 #include "pkg/golang/text.h"
 #include "pkg/util/internal/load/cgo.h"
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/header.h"
 
 namespace load {

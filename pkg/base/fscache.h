@@ -1,8 +1,8 @@
 // A cache of file-system answers kept for the whole run: every status query
 // and directory listing is made once. Nothing is ever removed, so a file
 // changed during the run is not seen again.
-#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_FSCACHE_H_
-#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_FSCACHE_H_
+#ifndef LUMBRA_PKG_BASE_FSCACHE_H_
+#define LUMBRA_PKG_BASE_FSCACHE_H_
 
 #include <sys/stat.h>
 
@@ -54,4 +54,4 @@ class FsCache {
 
 }  // namespace load
 
-#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_FSCACHE_H_
+#endif  // LUMBRA_PKG_BASE_FSCACHE_H_

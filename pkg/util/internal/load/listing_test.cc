@@ -1,10 +1,10 @@
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 
 #include <algorithm>
 
 #include <gtest/gtest.h>
 
-#include "pkg/util/internal/load/pkg.h"
+#include "pkg/util/internal/load/loaded.h"
 #include "tests/testutil/testutil.h"
 
 namespace load {
@@ -452,6 +452,41 @@ TEST_F(LoadTest, NamedGoFiles) {
               "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} stat nofile.go: no such file or directory\n$");
   tmp_.Mkdir("gopath/src/ex/app/dir.go");
   EXPECT_EXIT(List("dir.go"), ::testing::ExitedWithCode(1), "dir.go is a directory, should be a Go file");
+}
+
+// From release 14 on, a name ending in ".go" is a Go file only when it is an
+// existing file that is no directory; anything else is a package path.
+TEST_F(LoadTest, NamesEndingInGoAreFilesOnlyWhenTheyAre) {
+  Write("gopath/src/ex/nats.go/nats.go", GoFile("nats"));
+  Write("gopath/src/ex/user/user.go", GoFile("user", {"ex/nats.go"}));
+  Write("work/file.go", GoFile("main"));
+  Write("work/ex/nats.go", GoFile("shadow"));  // a file under the package's path
+  Settings s = CurrentSettings();
+  s.release = 14;
+  s.cwd = Sub("work");
+  Init(s);
+  Package* none = List("ex/none.go");  // no such file: a path, and no package
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->ImportPath, "ex/none.go");
+  ASSERT_NE(none->Error, nullptr);
+  EXPECT_NE(none->Error->Message().find("cannot find package \"ex/none.go\""), std::string::npos);
+  Package* user = List("ex/user");
+  EXPECT_EQ(user->Error, nullptr);
+  EXPECT_EQ(*user->Deps,
+            (Strings{"ex/nats.go", "internal/abi", "runtime", "runtime/internal/sys", "unsafe"}));
+  EXPECT_FALSE(user->Incomplete);
+  // The directory's own listing, from a working directory without the name.
+  s.cwd = Sub("goroot");
+  Init(s);
+  Package* dir = List("ex/nats.go");
+  EXPECT_EQ(dir->Error, nullptr);
+  EXPECT_EQ(dir->Name, "nats");
+  EXPECT_EQ(dir->Dir, Sub("gopath/src/ex/nats.go"));
+  // An existing file still names a file, relative or absolute.
+  s.cwd = Sub("work");
+  Init(s);
+  EXPECT_EQ(List("ex/nats.go")->ImportPath, "command-line-arguments");
+  EXPECT_EQ(List(Sub("work/file.go"))->ImportPath, "command-line-arguments");
 }
 
 TEST_F(LoadTest, Patterns) {

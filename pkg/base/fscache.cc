@@ -1,4 +1,4 @@
-#include "pkg/util/internal/load/fscache.h"
+#include "pkg/base/fscache.h"
 
 #include <dirent.h>
 #include <errno.h>

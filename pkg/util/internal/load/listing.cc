@@ -1,4 +1,4 @@
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 
 #include <stdio.h>
 
@@ -6,7 +6,9 @@
 #include <memory>
 #include <set>
 
+#include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loader.h"
 #include "pkg/util/internal/load/loadinit.h"
@@ -44,6 +46,19 @@ Loader& GetLoader() {
 bool EndsWith(const std::string& s, std::string_view suffix) {
   return s.size() >= suffix.size() &&
          s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// Whether the argument names a Go file rather than a package. Before release
+// 14 every argument ending in ".go" does; from then on only one that names an
+// existing file that is not a directory, so that a package such as
+// github.com/nats-io/nats.go lists like any other.
+bool NamesGoFile(const Settings& s, const std::string& arg) {
+  if (!EndsWith(arg, ".go")) return false;
+  if (s.release < 14) return true;
+  const std::string abs = lumbra::IsAbsPath(arg) ? lumbra::CleanPath(arg)
+                                                 : lumbra::JoinPath({s.cwd, arg});
+  const FileStatus& st = FsCache::Get().Stat(abs);
+  return st.ok() && !st.IsDir();
 }
 
 void WarnNoMatch(const std::string& pattern) {
@@ -93,7 +108,7 @@ void ResetForTesting() {
 std::vector<PackagePublic*> PackagesAndErrors(const std::vector<std::string>& args) {
   Loader& loader = GetLoader();
   const Settings& s = CurrentSettings();
-  if (!args.empty() && EndsWith(args[0], ".go")) {
+  if (!args.empty() && NamesGoFile(s, args[0])) {
     Package* p = loader.LoadFiles(args[0]);
     ComputeStale(s, p);
     return {p};

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "pkg/util/internal/load/header.h"
-#include "pkg/util/internal/load/scan.h"
+#include "pkg/util/internal/load/dirscan.h"
 
 namespace {
 
