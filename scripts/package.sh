@@ -135,6 +135,9 @@ if [ -n "$chroot_ok" ]; then
   "${sudo[@]}" chroot "$chroot_dir" dpkg -i "/tmp/${deb##*/}" >"$work/dpkg.log" 2>&1 ||
     { cat "$work/dpkg.log" >&2; fail "dpkg -i failed in the clean root"; }
   [ -x "$chroot_dir/usr/bin/lumbra" ] || fail "no /usr/bin/lumbra after dpkg -i"
+  "${sudo[@]}" chroot "$chroot_dir" /bin/bash -c \
+    '. /usr/share/bash-completion/completions/lumbra && complete -p lumbra' >/dev/null ||
+    fail "the installed completion does not register itself for lumbra"
   echo "== the installed lumbra on the example, GOROOT unset"
   in_root() {
     "${sudo[@]}" chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root \
