@@ -5,14 +5,19 @@
 
 namespace golang {
 
+// Appends rather than concatenates: at -O3, GCC 12 takes `":" + text` and
+// `s = "-"` for copies that may overlap and warns (-Wrestrict), wrongly.
 std::string Position::String() const {
   std::string s = filename;
   if (IsValid()) {
-    if (!s.empty()) s += ":";
+    if (!s.empty()) s += ':';
     s += std::to_string(line);
-    if (column != 0) s += ":" + std::to_string(column);
+    if (column != 0) {
+      s += ':';
+      s += std::to_string(column);
+    }
   }
-  if (s.empty()) s = "-";
+  if (s.empty()) return "-";
   return s;
 }
 
