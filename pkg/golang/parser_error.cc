@@ -5,8 +5,7 @@
 
 namespace golang {
 
-// Appends rather than concatenates: at -O3, GCC 12 takes `":" + text` and
-// `s = "-"` for copies that may overlap and warns (-Wrestrict), wrongly.
+// Appended piece by piece, for GCC 12's sake (see pkg/base/concat.h).
 std::string Position::String() const {
   std::string s = filename;
   if (IsValid()) {
