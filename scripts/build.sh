@@ -36,8 +36,9 @@ if $asan; then
   cmake --build build-asan -j "$jobs"
 fi
 if $clang; then
-  # Unoptimised: it is there to compile the whole tree with a second
-  # compiler and run the unit tests, which is quickest without optimisation.
-  configure build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++
+  # Unoptimised: it is there to compile the whole tree (benchmarks included)
+  # with a second compiler and run the unit tests, quickest without
+  # optimisation.
+  configure build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLUMBRA_BENCH=ON
   cmake --build build-clang -j "$jobs"
 fi

@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/fscache.h"
-#include "pkg/util/internal/load/scan.h"
+#include "pkg/base/fscache.h"
+#include "pkg/util/internal/load/dirscan.h"
 #include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/testutil.h"
 
@@ -340,6 +340,7 @@ struct Platform {
 
 // Runs go list over every package of GOROOT and of kGopath and compares.
 Tally RunComparison(const std::string& go, const std::string& goroot, const Platform& pf) {
+  lumbra::FsCache fs;
   const bool cgo = pf.cgo;
   Tally t;
   testutil::TempDir home;
@@ -378,7 +379,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     load::ScanOptions so;
     so.import_path = path;
     so.check_import_comment = true;
-    load::DirScan scan = load::ScanDir(s, dir, so);
+    load::DirScan scan = load::ScanDir(s, fs, dir, so);
     const load::PackagePublic& p = scan.pkg;
     Compare(&t, path, "error", scan.error ? scan.error->Message() : "", "");
 
@@ -394,7 +395,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     // Files built or not by go 1.19's default experiments are left out of
     // the file lists; their imports are added to both sides.
     std::set<std::string> experiment;
-    for (const load::DirEntry& e : load::FsCache::Get().ReadDir(dir).entries) {
+    for (const lumbra::DirEntry& e : fs.ReadDir(dir).entries) {
       if (!e.is_dir && e.name.ends_with(".go") && ExperimentFile(dir, e.name)) {
         experiment.insert(e.name);
       }
@@ -405,7 +406,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
       load::ScanOptions named;
       named.named_files = true;
       named.files.assign(experiment.begin(), experiment.end());
-      load::DirScan e = load::ScanDir(s, dir, named);
+      load::DirScan e = load::ScanDir(s, fs, dir, named);
       for (const load::ImportPositions* m : {&e.import_pos, &e.test_import_pos, &e.xtest_import_pos})
         for (const auto& [ipath, _] : *m) experiment_imports.insert(ipath);
     }
@@ -459,7 +460,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
         if (*l) named.files.insert(named.files.end(), (*l)->begin(), (*l)->end());
       }
       std::sort(named.files.begin(), named.files.end());
-      std::string non_test_doc = load::ScanDir(s, dir, named).pkg.Doc;
+      std::string non_test_doc = load::ScanDir(s, fs, dir, named).pkg.Doc;
       if (non_test_doc == go_doc) {
         ++t.explained["Doc from a test file"];
         ++t.fields, ++t.equal;
@@ -528,6 +529,7 @@ using Fixture = std::map<std::string, std::string>;
 // cgo flags and Go files when go list finds no error, else the error.
 void CompareFixtures(const std::string& go, const std::string& goroot,
                      const std::vector<Fixture>& fixtures) {
+  lumbra::FsCache fs;
   testutil::TempDir gopath;
   for (size_t i = 0; i < fixtures.size(); ++i) {
     for (const auto& [name, text] : fixtures[i]) {
@@ -560,7 +562,7 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
     load::ScanOptions so;
     so.import_path = path;
     so.check_import_comment = true;
-    load::DirScan scan = load::ScanDir(s, TextOf(pkg, "Dir"), so);
+    load::DirScan scan = load::ScanDir(s, fs, TextOf(pkg, "Dir"), so);
     // The checks the loader makes after a scan that succeeded.
     std::string ours = scan.error ? scan.error->Message() : load::CaseCollision(scan.pkg);
     if (ours.empty()) ours = load::CFilesWithoutCgo(scan.pkg);
@@ -689,6 +691,7 @@ TEST(OracleScanTest, RandomHeadsAgreeWithGoList) {
 // A listing of one named Go file: its record comes from that file alone,
 // whatever its build constraints say.
 TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
+  lumbra::FsCache fs;
   const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
   const std::string goroot = testutil::SystemGoroot();
@@ -727,7 +730,7 @@ TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
       load::ScanOptions named;
       named.named_files = true;
       named.files = {file.substr(file.rfind('/') + 1)};
-      load::DirScan scan = load::ScanDir(s, file.substr(0, file.rfind('/')), named);
+      load::DirScan scan = load::ScanDir(s, fs, file.substr(0, file.rfind('/')), named);
       const std::string label = file + (cgo ? " (cgo)" : " (no cgo)");
       std::string ours = scan.error ? scan.error->Message() : "";
       const Json* err = pkg.Get("Error");

@@ -30,8 +30,9 @@ bool HasByteEscape(std::string_view re) {
 
 }  // namespace
 
+// LUMBRA_VERSION is the version declared in the build's project() line.
 AppInfo Application(const std::string& invocation) {
-  return {"lumbra", "List Go project resources (built with Go ?\?\?)", "0.0.1", invocation};
+  return {"lumbra", "List Go project resources (built with Go ?\?\?)", LUMBRA_VERSION, invocation};
 }
 
 const std::vector<FlagSpec>& OptionTable() {

@@ -16,9 +16,9 @@
 
 #include "pkg/base/concat.h"
 #include "pkg/base/errno.h"
+#include "pkg/base/stack.h"
 #include "pkg/golang/parser_impl.h"
 #include "pkg/golang/scanner.h"
-#include "pkg/golang/stack.h"
 #include "pkg/golang/token.h"
 
 namespace golang {

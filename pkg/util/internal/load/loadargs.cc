@@ -2,8 +2,8 @@
 // directories and named Go files.
 #include "pkg/util/internal/load/loader.h"
 
+#include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
-#include "pkg/util/internal/load/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loaderrors.h"
 #include "pkg/util/internal/load/target.h"
@@ -24,7 +24,7 @@ Package* Loader::LoadArg(const std::string& arg) {
     call.path = arg;
     call.src_dir = settings_.cwd;
     stack_.push_back(arg);
-    if (!FsCache::Get().IsDir(p->Dir)) {
+    if (!fs_.IsDir(p->Dir)) {
       SetError(p, "cannot find package \".\" in:\n\t" + p->Dir);
     } else {
       ScanOptions options;
@@ -53,9 +53,9 @@ Package* Loader::LoadArg(const std::string& arg) {
 Package* Loader::LoadFiles(const std::string& file) {
   const std::string abs = lumbra::IsAbsPath(file) ? lumbra::CleanPath(file)
                                                   : lumbra::JoinPath({settings_.cwd, file});
-  const FileStatus& st = FsCache::Get().Stat(abs);
-  if (!st.ok()) Fatal("stat " + file + ": " + ErrnoText(st.err));
-  if (st.IsDir()) Fatal(file + " is a directory, should be a Go file");
+  const lumbra::FileStatus& st = fs_.Stat(abs);
+  if (!st.ok()) lumbra::Fatal("stat " + file + ": " + ErrnoText(st.err));
+  if (st.IsDir()) lumbra::Fatal(file + " is a directory, should be a Go file");
   const std::string dir = lumbra::DirPath(abs);
   Package* p = NewPackage();
   p->local = true;

@@ -3,8 +3,8 @@
 // than a thread is given, so the parse runs on a separate stack that is
 // reserved once (address space only; pages are committed as they are touched)
 // and reused for every later parse.
-#ifndef LUMBRA_PKG_GOLANG_STACK_H_
-#define LUMBRA_PKG_GOLANG_STACK_H_
+#ifndef LUMBRA_PKG_BASE_STACK_H_
+#define LUMBRA_PKG_BASE_STACK_H_
 
 #include <cstddef>
 
@@ -26,4 +26,4 @@ void ReleaseLargeStack();
 
 }  // namespace golang
 
-#endif  // LUMBRA_PKG_GOLANG_STACK_H_
+#endif  // LUMBRA_PKG_BASE_STACK_H_

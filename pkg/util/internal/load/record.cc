@@ -1,4 +1,4 @@
-#include "pkg/util/internal/load/package.h"
+#include "pkg/util/internal/load/record.h"
 
 namespace load {
 namespace {

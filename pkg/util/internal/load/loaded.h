@@ -1,14 +1,14 @@
 // The loader's full record of a package: the public part that listings hand
 // out, and the internal part that only the loader reads.
-#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_PKG_H_
-#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_PKG_H_
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADED_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADED_H_
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "pkg/util/internal/load/package.h"
-#include "pkg/util/internal/load/scan.h"
+#include "pkg/util/internal/load/record.h"
+#include "pkg/util/internal/load/dirscan.h"
 
 namespace load {
 
@@ -49,4 +49,4 @@ struct Package : PackagePublic {
 
 }  // namespace load
 
-#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_PKG_H_
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADED_H_

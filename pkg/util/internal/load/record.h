@@ -1,7 +1,7 @@
 // The package record that the loader computes for one Go package directory,
 // and the record of a package's error.
-#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_PACKAGE_H_
-#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_PACKAGE_H_
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_RECORD_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_RECORD_H_
 
 #include <memory>
 #include <optional>
@@ -91,4 +91,4 @@ struct PackagePublic {
 
 }  // namespace load
 
-#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_PACKAGE_H_
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_RECORD_H_

@@ -1,4 +1,4 @@
-#include "pkg/golang/stack.h"
+#include "pkg/base/stack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pkg/util/internal/load/scan.h"
+#include "pkg/util/internal/load/dirscan.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -10,13 +10,14 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
 #include "pkg/golang/text.h"
+#include "pkg/util/internal/load/buildcontext.h"
 #include "pkg/util/internal/load/cgo.h"
-#include "pkg/util/internal/load/fscache.h"
 #include "pkg/util/internal/load/header.h"
 
 namespace load {
@@ -59,22 +60,23 @@ int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::
 // Reads the head of the source file at `path` (ReadGoHeader for a Go file,
 // else ReadLeadingComments). Returns the error message, or "".
 // `regular`: the directory listing says it is a regular file.
-std::string ReadFileHead(const std::string& path, bool regular, bool is_go, Header* head) {
+std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool regular, bool is_go,
+                         Header* head) {
   // Only regular files are read. A FIFO or device is not even opened (a
   // FIFO would wait for a writer, a device could have no end); a socket
   // fails as opening it would. A directory reached through a link fails at
   // the read, as it does for Go.
   if (!regular) {
-    const FileStatus& fs = FsCache::Get().Stat(path);
-    if (!fs.ok()) return "open " + path + ": " + GoErrnoText(fs.err);
-    if (S_ISSOCK(fs.st.st_mode)) return "open " + path + ": " + GoErrnoText(ENXIO);
+    const lumbra::FileStatus& fs = cache.Stat(path);
+    if (!fs.ok()) return "open " + path + ": " + lumbra::ErrnoText(fs.err);
+    if (S_ISSOCK(fs.st.st_mode)) return "open " + path + ": " + lumbra::ErrnoText(ENXIO);
     if (!S_ISREG(fs.st.st_mode) && !S_ISDIR(fs.st.st_mode)) {
       return "read " + path + ": not a regular file";
     }
   }
   // Without blocking, in case the file was replaced since it was listed.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "open " + path + ": " + GoErrnoText(errno);
+  if (fd < 0) return "open " + path + ": " + lumbra::ErrnoText(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
     ::close(fd);
@@ -94,7 +96,7 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
   if (list == nullptr || list->errors.empty()) return error.Message();
   std::string msg;
   for (golang::SyntaxError e : list->errors) {
-    e.pos.filename = ShortPath(settings, e.pos.filename);
+    e.pos.filename = lumbra::ShortPath(settings.cwd, e.pos.filename);
     msg += "\n" + e.String();
   }
   return msg;
@@ -103,8 +105,8 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
 // The per-directory scan: state carried from one file to the next.
 class DirScanner {
  public:
-  DirScanner(const Settings& s, const std::string& dir, const ScanOptions& opt)
-      : settings_(s), ctx_(MakeBuildContext(s)), dir_(dir), opt_(opt) {}
+  DirScanner(const Settings& s, lumbra::FsCache& fs, const std::string& dir, const ScanOptions& opt)
+      : settings_(s), fs_(fs), ctx_(MakeBuildContext(s)), dir_(dir), opt_(opt) {}
 
   DirScan Run();
 
@@ -123,6 +125,7 @@ class DirScanner {
   void Finish();
 
   const Settings& settings_;
+  lumbra::FsCache& fs_;
   golang::BuildContext ctx_;
   const std::string& dir_;
   const ScanOptions& opt_;
@@ -142,12 +145,12 @@ DirScan DirScanner::Run() {
       if (!(ok = ScanFile(name, false))) break;
     }
   } else {
-    const DirListing& listing = FsCache::Get().ReadDir(dir_);
+    const lumbra::DirListing& listing = fs_.ReadDir(dir_);
     if (listing.err != 0) {
-      Fail("open " + dir_ + ": " + GoErrnoText(listing.err));
+      Fail("open " + dir_ + ": " + lumbra::ErrnoText(listing.err));
       return std::move(out_);
     }
-    for (const DirEntry& e : listing.entries) {
+    for (const lumbra::DirEntry& e : listing.entries) {
       if (e.is_dir) continue;
       if (!(ok = ScanFile(e.name, e.is_regular))) break;
     }
@@ -190,7 +193,7 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
 
   const std::string path = lumbra::JoinPath({dir_, name});
   Header head;
-  std::string err = ReadFileHead(path, regular, is_go, &head);
+  std::string err = ReadFileHead(fs_, path, regular, is_go, &head);
   if (!err.empty()) return Fail(err);
 
   golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
@@ -540,8 +543,9 @@ std::string FoldKey(std::string_view s) {
 
 }  // namespace
 
-DirScan ScanDir(const Settings& settings, const std::string& dir, const ScanOptions& options) {
-  DirScanner scanner(settings, dir, options);
+DirScan ScanDir(const Settings& settings, lumbra::FsCache& fs, const std::string& dir,
+                const ScanOptions& options) {
+  DirScanner scanner(settings, fs, dir, options);
   return scanner.Run();
 }
 

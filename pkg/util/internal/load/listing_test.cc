@@ -1,10 +1,11 @@
-#include "pkg/util/internal/load/load.h"
+#include "pkg/util/internal/load/listing.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
-#include "pkg/util/internal/load/pkg.h"
+#include "pkg/util/internal/load/loaded.h"
 #include "tests/testutil/testutil.h"
 
 namespace load {
@@ -52,26 +53,30 @@ class LoadTest : public ::testing::Test {
     Write("gopath2/src/ex/only2/only2.go", GoFile("only2"));
     Reinit(tmp_.path());
   }
-  void TearDown() override { ResetForTesting(); }
 
   void Write(const std::string& rel, const std::string& content) { tmp_.Write(rel, content); }
   std::string Sub(const std::string& rel) const { return tmp_.Sub(rel); }
 
-  // Installs settings for the fake trees with working directory `cwd`.
+  // Starts a run for the fake trees with working directory `cwd`.
   void Reinit(const std::string& cwd) {
     Settings s;
     s.goroot = Sub("goroot");
     s.gopath = {Sub("gopath"), Sub("gopath2")};
     s.cwd = cwd;
-    Init(s);
+    Start(s);
   }
 
+  // Starts a run with `s`. Records of earlier runs stay valid.
+  void Start(const Settings& s) { runs_.push_back(std::make_unique<RunContext>(s)); }
+  RunContext& Run() { return *runs_.back(); }
+
   Package* List(const std::string& arg) {
-    std::vector<PackagePublic*> pkgs = PackagesAndErrors({arg});
+    std::vector<PackagePublic*> pkgs = PackagesAndErrors(Run(), {arg});
     return pkgs.empty() ? nullptr : static_cast<Package*>(pkgs.front());
   }
 
   testutil::TempDir tmp_;
+  std::vector<std::unique_ptr<RunContext>> runs_;
 };
 
 TEST_F(LoadTest, ImportPathsSearchGorootThenEachTree) {
@@ -151,7 +156,7 @@ TEST_F(LoadTest, ImplicitDependenciesOfCgoPackagesAndArmCommands) {
   arm.gopath = {Sub("gopath")};
   arm.cwd = tmp_.path();
   arm.goarch = "arm";
-  Init(arm);
+  Start(arm);
   EXPECT_EQ(*List("cmd/gofmt")->Deps, with({"errors", "fmt", "math"}));
   EXPECT_EQ(*List("fmt")->Deps, with({"errors"}));
 }
@@ -454,16 +459,51 @@ TEST_F(LoadTest, NamedGoFiles) {
   EXPECT_EXIT(List("dir.go"), ::testing::ExitedWithCode(1), "dir.go is a directory, should be a Go file");
 }
 
+// From release 14 on, a name ending in ".go" is a Go file only when it is an
+// existing file that is no directory; anything else is a package path.
+TEST_F(LoadTest, NamesEndingInGoAreFilesOnlyWhenTheyAre) {
+  Write("gopath/src/ex/nats.go/nats.go", GoFile("nats"));
+  Write("gopath/src/ex/user/user.go", GoFile("user", {"ex/nats.go"}));
+  Write("work/file.go", GoFile("main"));
+  Write("work/ex/nats.go", GoFile("shadow"));  // a file under the package's path
+  Settings s = Run().settings;
+  s.release = 14;
+  s.cwd = Sub("work");
+  Start(s);
+  Package* none = List("ex/none.go");  // no such file: a path, and no package
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->ImportPath, "ex/none.go");
+  ASSERT_NE(none->Error, nullptr);
+  EXPECT_NE(none->Error->Message().find("cannot find package \"ex/none.go\""), std::string::npos);
+  Package* user = List("ex/user");
+  EXPECT_EQ(user->Error, nullptr);
+  EXPECT_EQ(*user->Deps,
+            (Strings{"ex/nats.go", "internal/abi", "runtime", "runtime/internal/sys", "unsafe"}));
+  EXPECT_FALSE(user->Incomplete);
+  // The directory's own listing, from a working directory without the name.
+  s.cwd = Sub("goroot");
+  Start(s);
+  Package* dir = List("ex/nats.go");
+  EXPECT_EQ(dir->Error, nullptr);
+  EXPECT_EQ(dir->Name, "nats");
+  EXPECT_EQ(dir->Dir, Sub("gopath/src/ex/nats.go"));
+  // An existing file still names a file, relative or absolute.
+  s.cwd = Sub("work");
+  Start(s);
+  EXPECT_EQ(List("ex/nats.go")->ImportPath, "command-line-arguments");
+  EXPECT_EQ(List(Sub("work/file.go"))->ImportPath, "command-line-arguments");
+}
+
 TEST_F(LoadTest, Patterns) {
   Write("gopath/src/ex/app/sub/s.go", GoFile("sub"));
-  std::vector<PackagePublic*> pkgs = PackagesAndErrors({"ex/app/..."});
+  std::vector<PackagePublic*> pkgs = PackagesAndErrors(Run(), {"ex/app/..."});
   ASSERT_EQ(pkgs.size(), 2u);  // the vendored package is left out
   EXPECT_EQ(pkgs[0]->ImportPath, "ex/app");
   EXPECT_EQ(pkgs[1]->ImportPath, "ex/app/sub");
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(PackagesAndErrors({"zz/..."}).empty());
+  EXPECT_TRUE(PackagesAndErrors(Run(), {"zz/..."}).empty());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: \"zz/...\" matched no packages\n");
-  std::vector<PackagePublic*> std_pkgs = PackagesAndErrors({"std"});
+  std::vector<PackagePublic*> std_pkgs = PackagesAndErrors(Run(), {"std"});
   ASSERT_FALSE(std_pkgs.empty());
   EXPECT_EQ(std_pkgs[0]->ImportPath, "badstd");
 }
