@@ -93,10 +93,6 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
   return out;
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string Join(const Set& s) {
   std::string out;
   for (const std::string& x : s) out += (out.empty() ? "" : " ") + x;
@@ -181,7 +177,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   Strings paths;
   for (const auto& [path, g] : want) {
     bool std_pkg = g.Standard;
-    bool lib = StartsWith(g.Dir, std::string(kGopath) + "/src/");
+    bool lib = g.Dir.starts_with(std::string(kGopath) + "/src/");
     if (std_pkg || lib) paths.push_back(path);
   }
   // The walk's order: sorted by path, each listed on its own.
@@ -202,7 +198,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   const Set runtime_closure = closure_of("runtime");
   const Set sys_closure = closure_of("runtime/internal/sys");
   auto implicit_of = [&](const std::string& q, Set* out) {
-    bool runtime_internal = StartsWith(q, "runtime/internal/");
+    bool runtime_internal = q.starts_with("runtime/internal/");
     if (q != "runtime" && q != "unsafe" && !runtime_internal && !runtime_closure.count(q)) {
       out->insert(runtime_closure.begin(), runtime_closure.end());
     }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/base/utf8.h"
 #include "pkg/golang/quote.h"
 #include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/dirscan.h"
@@ -86,23 +87,6 @@ class JsonReader {
     i_ += word.size();
     return true;
   }
-  void Utf8(unsigned cp, std::string* out) {
-    if (cp < 0x80) {
-      out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
   bool Hex4(unsigned* cp) {
     if (i_ + 4 > s_.size()) return Fail("short \\u escape");
     *cp = 0;
@@ -143,7 +127,7 @@ class JsonReader {
             if (!Hex4(&lo)) return false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
           }
-          Utf8(cp, out);
+          lumbra::AppendRune(out, cp);
           break;
         }
         default: return Fail("bad escape");

@@ -17,17 +17,12 @@
 namespace load {
 namespace {
 
-bool EndsWith(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Whether the argument names a Go file rather than a package. Before release
 // 14 every argument ending in ".go" does; from then on only one that names an
 // existing file that is not a directory, so that a package such as
 // github.com/nats-io/nats.go lists like any other.
 bool NamesGoFile(const Settings& s, lumbra::FsCache& fs, const std::string& arg) {
-  if (!EndsWith(arg, ".go")) return false;
+  if (!arg.ends_with(".go")) return false;
   if (s.release < 14) return true;
   const std::string abs = lumbra::IsAbsPath(arg) ? lumbra::CleanPath(arg)
                                                  : lumbra::JoinPath({s.cwd, arg});

@@ -21,14 +21,9 @@
 
 namespace load {
 
-// Helpers shared by the loader's files.
-inline bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Whether `path` has a "vendor" element followed by more elements.
 inline bool HasVendorElement(std::string_view path) {
-  return StartsWith(path, "vendor/") || path.find("/vendor/") != std::string_view::npos;
+  return path.starts_with("vendor/") || path.find("/vendor/") != std::string_view::npos;
 }
 
 inline constexpr char kCmdlinePath[] = "command-line-arguments";
