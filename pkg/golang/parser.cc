@@ -81,6 +81,30 @@ struct Node {
   int count = 0;
 };
 
+// A list of node indices. The first few are kept in place, which covers
+// nearly every expression list, so that short lists allocate nothing.
+class NodeList {
+ public:
+  void push_back(int v) {
+    if (n_ < kInline) {
+      first_[n_] = v;
+    } else {
+      more_.push_back(v);
+    }
+    ++n_;
+  }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  int operator[](size_t i) const { return i < kInline ? first_[i] : more_[i - kInline]; }
+  int back() const { return (*this)[n_ - 1]; }
+
+ private:
+  static constexpr size_t kInline = 4;
+  int first_[kInline] = {};
+  size_t n_ = 0;
+  std::vector<int> more_;
+};
+
 // The kinds of simple statements, as far as the parser tells them apart.
 enum class S : unsigned char { kNone, kExpr, kAssign, kSend, kIncDec, kLabeled, kBad };
 
@@ -90,8 +114,8 @@ struct Stmt {
   int pos = 0;
   Token tok = Token::kIllegal;  // assignment operator
   int tok_pos = 0;
-  std::vector<int> lhs;
-  std::vector<int> rhs;
+  NodeList lhs;
+  NodeList rhs;
   int x = -1;  // the expression of an expression statement
   int end = 0;
 };
@@ -186,7 +210,13 @@ class Parser : public ScanErrorSink {
     if (bailed_) return;
     int prev = pos_;
     Next0();
-    if (tok_ != Token::kComment) return;
+    if (tok_ == Token::kComment) [[unlikely]] ConsumeComments(prev);
+  }
+
+  // The comments that follow a token (which ended at `prev`): groups them,
+  // and notes the line comment of that token and the lead comment of the
+  // next.
+  [[gnu::noinline]] void ConsumeComments(int prev) {
     int comment = -1;
     int endline;
     if (Line(pos_) == Line(prev)) {
@@ -453,8 +483,8 @@ class Parser : public ScanErrorSink {
     return x;
   }
 
-  std::vector<int> ParseExprList() {
-    std::vector<int> list;
+  NodeList ParseExprList() {
+    NodeList list;
     list.push_back(CheckExpr(ParseExpr()));
     while (tok_ == Token::kComma) {
       NextToken();
@@ -463,10 +493,10 @@ class Parser : public ScanErrorSink {
     return list;
   }
 
-  std::vector<int> ParseList(bool in_rhs) {
+  NodeList ParseList(bool in_rhs) {
     bool old = in_rhs_;
     in_rhs_ = in_rhs;
-    std::vector<int> list = ParseExprList();
+    NodeList list = ParseExprList();
     in_rhs_ = old;
     return list;
   }
@@ -1387,7 +1417,7 @@ class Parser : public ScanErrorSink {
     *is_range = false;
     Stmt s;
     s.pos = pos_;
-    std::vector<int> x = ParseList(false);
+    NodeList x = ParseList(false);
     switch (tok_) {
       case Token::kDefine:
       case Token::kAssign:
@@ -1421,7 +1451,8 @@ class Parser : public ScanErrorSink {
         }
         s.end = EndOf(s.rhs.back());
         if (s.tok == Token::kDefine) {
-          for (int e : x) {
+          for (size_t i = 0; i < x.size(); ++i) {
+            int e = x[i];
             if (KindOf(e) != N::kIdent) {
               ErrorExpected(PosOf(e), "identifier on left side of :=");
             }
@@ -1621,7 +1652,7 @@ class Parser : public ScanErrorSink {
   void ParseCommClause() {
     if (tok_ == Token::kCase) {
       NextToken();
-      std::vector<int> lhs = ParseList(false);
+      NodeList lhs = ParseList(false);
       if (tok_ == Token::kArrow) {
         if (lhs.size() > 1) ErrorExpected(PosOf(lhs[0]), "1 expression");
         NextToken();

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pkg/base/path.h"
+#include "pkg/golang/stop_bytes.h"
 
 namespace golang {
 
@@ -53,6 +54,28 @@ int DecodeRune(const unsigned char* s, size_t n, int* width) {
 
 bool IsLetterAscii(int ch) {
   return ('a' <= ch && ch <= 'z') || ('A' <= ch && ch <= 'Z') || ch == '_';
+}
+
+// Which bytes continue an identifier written in ASCII (letters, digits, '_').
+struct IdentBytes {
+  bool in[256];
+};
+
+constexpr IdentBytes MakeIdentBytes() {
+  IdentBytes t{};
+  for (int c = 0; c < 256; ++c) {
+    t.in[c] = ('a' <= c && c <= 'z') || ('A' <= c && c <= 'Z') || c == '_' ||
+              ('0' <= c && c <= '9');
+  }
+  return t;
+}
+
+constexpr IdentBytes kIdentBytes = MakeIdentBytes();
+
+// Whether a character begins an identifier, ASCII decided inline.
+inline bool BeginsIdent(int ch) {
+  if (ch < 0x80) return ch >= 0 && IsLetterAscii(ch);
+  return IsGoLetter(ch);
 }
 bool IsDecimal(int ch) { return '0' <= ch && ch <= '9'; }
 bool IsHex(int ch) {
@@ -217,6 +240,8 @@ Scanner::Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments,
 }
 
 int Scanner::LineOf(int offset) const {
+  // Most questions are about the line being read.
+  if (offset >= line_starts_.back()) return static_cast<int>(line_starts_.size());
   auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
   return static_cast<int>(it - line_starts_.begin());
 }
@@ -227,7 +252,28 @@ void Scanner::Error(int offset, std::string msg) {
   if (sink_ != nullptr) sink_->ScanError(offset, std::move(msg));
 }
 
-void Scanner::Next() {
+#if defined(__GNUC__)
+#define LUMBRA_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define LUMBRA_ALWAYS_INLINE inline
+#endif
+
+LUMBRA_ALWAYS_INLINE void Scanner::Next() {
+  size_t rd = static_cast<size_t>(rd_offset_);
+  if (rd < src_.size()) {
+    unsigned char b = static_cast<unsigned char>(src_[rd]);
+    if (b - 1u < 0x7Fu) [[likely]] {  // ASCII other than NUL
+      if (ch_ == '\n' && report_) line_starts_.push_back(static_cast<int>(rd));
+      offset_ = static_cast<int>(rd);
+      rd_offset_ = static_cast<int>(rd) + 1;
+      ch_ = b;
+      return;
+    }
+  }
+  NextSlow();
+}
+
+void Scanner::NextSlow() {
   if (static_cast<size_t>(rd_offset_) >= src_.size()) {
     // A line that would begin at the very end holds nothing and is not
     // counted, so the end of a file lies on its last line.
@@ -255,6 +301,17 @@ void Scanner::Next() {
   ch_ = r;
 }
 
+void Scanner::JumpTo(size_t p) {
+  ch_ = 0;  // the line ends passed over are noted by the caller
+  rd_offset_ = static_cast<int>(p);
+  Next();
+}
+
+void Scanner::NoteLineEnd(size_t nl) {
+  // As in Next, a line that would begin at the very end is not counted.
+  if (report_ && nl + 1 < src_.size()) line_starts_.push_back(static_cast<int>(nl) + 1);
+}
+
 int Scanner::Peek() const {
   if (static_cast<size_t>(rd_offset_) < src_.size()) {
     return static_cast<unsigned char>(src_[rd_offset_]);
@@ -262,8 +319,21 @@ int Scanner::Peek() const {
   return 0;
 }
 
-void Scanner::SkipWhitespace() {
-  while (ch_ == ' ' || ch_ == '\t' || (ch_ == '\n' && !insert_semi_) || ch_ == '\r') Next();
+LUMBRA_ALWAYS_INLINE void Scanner::SkipWhitespace() {
+  if (ch_ < 0 || ch_ > ' ') return;
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(offset_);  // ch_ is the ASCII byte there
+  for (; i < n; ++i) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (c == '\n' && !insert_semi_) {
+      NoteLineEnd(i);
+      continue;
+    }
+    break;
+  }
+  if (i != static_cast<size_t>(offset_)) JumpTo(i);
 }
 
 // Called just after a '/' that begins a comment, while a semicolon may be
@@ -279,20 +349,7 @@ bool Scanner::FindLineEnd() {
       found = true;
       break;
     }
-    Next();
-    bool nl = false;
-    while (ch_ >= 0) {
-      int c = ch_;
-      if (c == '\n') {
-        nl = true;
-        break;
-      }
-      Next();
-      if (c == '*' && ch_ == '/') {
-        Next();
-        break;
-      }
-    }
+    bool nl = SkipGeneralComment();
     if (nl) {
       found = true;
       break;
@@ -310,6 +367,37 @@ bool Scanner::FindLineEnd() {
   offset_ = save_off;
   rd_offset_ = save_rd;
   return found;
+}
+
+// Called with ch_ on the '*' that opens a general comment, while looking
+// ahead: moves past the comment, or stops on the first line end in it
+// (then true). Characters are decoded, and their errors reported, as far as
+// the scan goes.
+bool Scanner::SkipGeneralComment() {
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(rd_offset_);
+  for (;;) {
+    i = FindStopByte<'*', '\n'>(s, i, n);
+    if (i >= n) {
+      JumpTo(n);
+      return false;
+    }
+    if (s[i] == '\n') {
+      JumpTo(i);
+      return true;
+    }
+    if (s[i] == '*') {
+      if (i + 1 < n && s[i + 1] == '/') {
+        JumpTo(i + 2);
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    JumpTo(i);  // NUL or a multi-byte character: Next decodes it
+    i = static_cast<size_t>(rd_offset_);
+  }
 }
 
 namespace {
@@ -335,25 +423,49 @@ std::string_view Scanner::ScanComment() {
   int offs = offset_ - 1;
   int num_cr = 0;
   int next = -1;  // where the text after the comment begins
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(rd_offset_);  // the comment's text begins here
   if (ch_ == '/') {
-    Next();
-    while (ch_ != '\n' && ch_ >= 0) {
-      if (ch_ == '\r') ++num_cr;
-      Next();
+    for (;;) {
+      i = FindStopByte<'\n', '\r'>(s, i, n);
+      if (i >= n || s[i] == '\n') break;
+      if (s[i] == '\r') {
+        ++num_cr;
+        ++i;
+        continue;
+      }
+      JumpTo(i);  // NUL or a multi-byte character: Next decodes it
+      i = static_cast<size_t>(rd_offset_);
     }
+    JumpTo(i);
     next = ch_ == '\n' ? offset_ + 1 : offset_;
   } else {
-    Next();
     bool terminated = false;
-    while (ch_ >= 0) {
-      int c = ch_;
-      if (c == '\r') ++num_cr;
-      Next();
-      if (c == '*' && ch_ == '/') {
-        Next();
-        terminated = true;
-        next = offset_;
+    for (;;) {
+      i = FindStopByte<'*', '\n', '\r'>(s, i, n);
+      if (i >= n) {
+        JumpTo(n);
         break;
+      }
+      char c = s[i];
+      if (c == '*') {
+        if (i + 1 < n && s[i + 1] == '/') {
+          JumpTo(i + 2);
+          terminated = true;
+          next = offset_;
+          break;
+        }
+        ++i;
+      } else if (c == '\n') {
+        NoteLineEnd(i);
+        ++i;
+      } else if (c == '\r') {
+        ++num_cr;
+        ++i;
+      } else {
+        JumpTo(i);  // NUL or a multi-byte character: Next decodes it
+        i = static_cast<size_t>(rd_offset_);
       }
     }
     if (!terminated) Error(offs, "comment not terminated");
@@ -474,45 +586,58 @@ int Scanner::ReportedLine(int offset) const {
   return Report(offset).line;
 }
 
-std::string_view Scanner::ScanIdentifier() {
+LUMBRA_ALWAYS_INLINE std::string_view Scanner::ScanIdentifier() {
   int offs = offset_;
   // Fast path over ASCII letters and digits.
-  size_t i = rd_offset_;
-  while (i < src_.size()) {
-    unsigned char b = static_cast<unsigned char>(src_[i]);
-    if (IsLetterAscii(b) || IsDecimal(b)) {
-      ++i;
-      continue;
-    }
-    break;
-  }
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(rd_offset_);
+  while (i < n && kIdentBytes.in[static_cast<unsigned char>(s[i])]) ++i;
   if (i > static_cast<size_t>(rd_offset_)) {
-    rd_offset_ = static_cast<int>(i) - 1;
+    JumpTo(i);
+  } else {
     Next();
   }
-  while (IsGoLetter(ch_) || IsGoDigit(ch_)) Next();
+  while (ch_ >= 0x80 && (IsGoLetter(ch_) || IsGoDigit(ch_))) {
+    Next();
+    i = static_cast<size_t>(offset_);
+    while (i < n && kIdentBytes.in[static_cast<unsigned char>(s[i])]) ++i;
+    if (i > static_cast<size_t>(offset_)) JumpTo(i);
+  }
   return src_.substr(offs, offset_ - offs);
 }
 
 void Scanner::ScanDigits(int base, int* invalid, int* digsep) {
+  // Digits and '_' are ASCII: they are read as bytes, from ch_ on.
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(offset_);
   if (base <= 10) {
     int max = '0' + base;
-    while (IsDecimal(ch_) || ch_ == '_') {
-      int ds = 1;
-      if (ch_ == '_') {
-        ds = 2;
-      } else if (ch_ >= max && *invalid < 0) {
-        *invalid = offset_;
+    for (; i < n; ++i) {
+      int c = static_cast<unsigned char>(s[i]);
+      if (c == '_') {
+        *digsep |= 2;
+      } else if (IsDecimal(c)) {
+        if (c >= max && *invalid < 0) *invalid = static_cast<int>(i);
+        *digsep |= 1;
+      } else {
+        break;
       }
-      *digsep |= ds;
-      Next();
     }
   } else {
-    while (IsHex(ch_) || ch_ == '_') {
-      *digsep |= ch_ == '_' ? 2 : 1;
-      Next();
+    for (; i < n; ++i) {
+      int c = static_cast<unsigned char>(s[i]);
+      if (c == '_') {
+        *digsep |= 2;
+      } else if (IsHex(c)) {
+        *digsep |= 1;
+      } else {
+        break;
+      }
     }
   }
+  if (i != static_cast<size_t>(offset_)) JumpTo(i);
 }
 
 Token Scanner::ScanNumber() {
@@ -697,7 +822,13 @@ void Scanner::ScanRune() {
 
 void Scanner::ScanString() {
   int offs = offset_ - 1;
+  const char* s = src_.data();
+  size_t n = src_.size();
   for (;;) {
+    if (ch_ >= 0) {
+      size_t i = FindStopByte<'"', '\\', '\n'>(s, static_cast<size_t>(offset_), n);
+      if (i > static_cast<size_t>(offset_)) JumpTo(i);
+    }
     int c = ch_;
     if (c == '\n' || c < 0) {
       Error(offs, "string literal not terminated");
@@ -712,7 +843,13 @@ void Scanner::ScanString() {
 std::string_view Scanner::ScanRawString() {
   int offs = offset_ - 1;
   bool has_cr = false;
+  const char* s = src_.data();
+  size_t n = src_.size();
   for (;;) {
+    if (ch_ >= 0) {
+      size_t i = FindStopByte<'`', '\r', '\n'>(s, static_cast<size_t>(offset_), n);
+      if (i > static_cast<size_t>(offset_)) JumpTo(i);
+    }
     int c = ch_;
     if (c < 0) {
       Error(offs, "raw string literal not terminated");
@@ -770,7 +907,7 @@ TokenInfo Scanner::Scan() {
     t.pos = offset_;
     bool insert_semi = false;
     int ch = ch_;
-    if (IsGoLetter(ch)) {
+    if (BeginsIdent(ch)) {
       t.lit = ScanIdentifier();
       t.tok = t.lit.size() > 1 ? LookupKeyword(t.lit) : Token::kIdent;
       switch (t.tok) {
