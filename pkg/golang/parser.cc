@@ -159,6 +159,7 @@ class Parser : public ScanErrorSink {
   void Run() { ParseFileBody(); }
 
   File file;
+  ImportsEnd imports_end;  // filled by an imports-only parse that got past them
   std::vector<RawError> errors_;
   int max_nest_ = 0;  // the deepest nesting met
   // The nesting refused; lower when the parse cannot run on the large stack.
@@ -209,6 +210,7 @@ class Parser : public ScanErrorSink {
     line_comment_ = -1;
     if (bailed_) return;
     int prev = pos_;
+    prev_tok_ = tok_;
     Next0();
     if (tok_ == Token::kComment) [[unlikely]] ConsumeComments(prev);
   }
@@ -2072,7 +2074,13 @@ class Parser : public ScanErrorSink {
       return;
     }
     while (tok_ == Token::kImport) ParseGenDecl(Token::kImport);
-    if (mode_ & kImportsOnly) return;
+    if (mode_ & kImportsOnly) {
+      imports_end.next_pos = pos_;
+      imports_end.next_is_eof = tok_ == Token::kEOF;
+      imports_end.next_is_semicolon = tok_ == Token::kSemicolon;
+      imports_end.after_semicolon = prev_tok_ == Token::kSemicolon;
+      return;
+    }
     while (tok_ != Token::kEOF) {
       ParseDecl(IsDeclStart);
       nodes_.clear();  // each declaration's nodes stand alone
@@ -2083,6 +2091,7 @@ class Parser : public ScanErrorSink {
   unsigned mode_;
   Scanner scanner_;
   Token tok_ = Token::kIllegal;
+  Token prev_tok_ = Token::kIllegal;  // the token before tok_, comments aside
   int pos_ = -1;
   std::string_view lit_;
   int lead_comment_ = -1;
@@ -2158,6 +2167,7 @@ struct ParseJob {
   std::string_view src;
   unsigned mode;
   lumbra::Result<File>* out;
+  ImportsEnd* end = nullptr;  // where an imports-only parse stopped, if wanted
   bool deep = false;  // the parse nested deeply (and used much stack)
   bool small_stack = false;  // running on the thread's own stack
 };
@@ -2172,6 +2182,10 @@ void RunParseJob(void* arg) {
     }
     parser.Run();
     job->deep = parser.max_nest_ > 5000;
+    if (job->end != nullptr) {
+      *job->end = parser.imports_end;
+      job->end->read_to = parser.scanner().read_offset();
+    }
     File& f = parser.file;
     const Scanner& sc = parser.scanner();
     if (!f.package_name.empty() || parser.errors_.empty()) {
@@ -2214,21 +2228,36 @@ void RunParseJob(void* arg) {
 
 }  // namespace
 
-lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src,
-                                 unsigned mode) {
+namespace {
+
+lumbra::Result<File> Parse(std::string_view filename, std::string_view src, unsigned mode,
+                           ImportsEnd* end) {
   lumbra::Result<File> result;
   // Offsets are ints; nothing near 2 GiB is a Go source file.
   if (src.size() >= (size_t{1} << 31) - 1) {
     result.error = lumbra::MakeError(std::string(filename) + ": file too large");
     return result;
   }
-  ParseJob job{filename, src, mode, &result};
+  ParseJob job{filename, src, mode, &result, end};
   if (!RunOnLargeStack(RunParseJob, &job)) {
     job.small_stack = true;
     RunParseJob(&job);
   }
   if (job.deep) ReleaseLargeStack();
   return result;
+}
+
+}  // namespace
+
+lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src,
+                                 unsigned mode) {
+  return Parse(filename, src, mode, nullptr);
+}
+
+lumbra::Result<File> ParseImports(std::string_view filename, std::string_view src,
+                                  ImportsEnd* end) {
+  *end = ImportsEnd();
+  return Parse(filename, src, kImportsOnly | kParseComments, end);
 }
 
 namespace {

@@ -69,6 +69,9 @@ class Scanner {
   const std::vector<int>& line_starts() const { return line_starts_; }
   // The line (from 1) of an offset already read.
   int LineOf(int offset) const;
+  // The offset just past the last character read (the scanner may have
+  // looked at the byte there, and at none after it).
+  int read_offset() const { return rd_offset_; }
 
  private:
   // Moves to the next character; plain ASCII is handled inline and the
