@@ -2143,6 +2143,15 @@ bool IsValidImportPath(std::string_view lit) {
   static constexpr std::string_view kIllegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
   size_t i = 0;
   while (i < path.size()) {
+    unsigned char b = static_cast<unsigned char>(path[i]);
+    if (b < 0x80) {
+      // ASCII is graphic from '!' to '~'; the space is excluded anyway.
+      if (b <= ' ' || b == 0x7F || kIllegal.find(static_cast<char>(b)) != std::string_view::npos) {
+        return false;
+      }
+      ++i;
+      continue;
+    }
     int width;
     int r = DecodeGoRune(path, i, &width);
     if (!IsGraphicRune(r) || IsSpaceRune(r) || r == 0xFFFD ||

@@ -1105,6 +1105,7 @@ bool UnquoteGoString(std::string_view lit, std::string* out) {
   std::string_view in = lit.substr(1, lit.size() - 2);
   if (quote == '`') {
     if (in.find('`') != std::string_view::npos) return false;
+    out->reserve(in.size());
     for (char c : in) {
       if (c != '\r') *out += c;
     }
@@ -1112,15 +1113,17 @@ bool UnquoteGoString(std::string_view lit, std::string* out) {
   }
   if (quote != '"') return false;
   if (in.find('\n') != std::string_view::npos) return false;
+  out->reserve(in.size());
   size_t i = 0;
   while (i < in.size()) {
+    // Plain text up to the next quote or escape goes over as it is.
+    size_t stop = in.find_first_of("\"\\", i);
+    if (stop == std::string_view::npos) stop = in.size();
+    out->append(in.substr(i, stop - i));
+    i = stop;
+    if (i == in.size()) break;
     char c = in[i];
     if (c == '"') return false;
-    if (c != '\\') {
-      *out += c;
-      ++i;
-      continue;
-    }
     if (i + 1 >= in.size()) return false;
     char e = in[i + 1];
     i += 2;
