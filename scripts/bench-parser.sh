@@ -8,8 +8,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build-bench}
+# The benchmark programs are built only with LUMBRA_BENCH on.
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_TESTS=OFF >/dev/null
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_TESTS=OFF -DLUMBRA_BENCH=ON >/dev/null
+else
+  cmake -S . -B "$build" -DLUMBRA_BENCH=ON >/dev/null
 fi
 cmake --build "$build" --target parser_bench -j 4 >/dev/null
 

@@ -6,14 +6,14 @@
 #
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
-# SECONDS is per target (default 60); the targets default to all of scan,
+# SECONDS is per target (default 60); the targets default to all of dirscan,
 # cgo, cli, quote, constraint and buildid.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(scan cgo cli quote constraint buildid)
+[ ${#targets[@]} -gt 0 ] || targets=(dirscan cgo cli quote constraint buildid)
 build=${BUILD_DIR:-build-fuzz}
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DLUMBRA_FUZZ=ON -DLUMBRA_TESTS=OFF \
@@ -27,7 +27,7 @@ seed() { mkdir -p "$1"; printf '%b' "$3" >"$1/$2"; }
 seeds() {
   local d=$1
   case $2 in
-  scan)
+  dirscan)
     seed "$d" pkg 'package p\n'
     seed "$d" doc '// Package p is here.\npackage p // import "p"\n\nimport (\n\t"fmt"\n\tx "os"\n)\n'
     seed "$d" cgo '// #cgo CFLAGS: -I${SRCDIR}/inc\n// #include <stdio.h>\nimport "C"\npackage p\n'

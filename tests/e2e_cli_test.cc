@@ -12,7 +12,8 @@
 
 namespace {
 
-const char kHelp[] =
+// The help screen; its version is the one the build declares.
+const std::string kHelp = std::string(
     "NAME:\n"
     "   lumbra - List Go project resources (built with Go ?\?\?)\n"
     "\n"
@@ -20,7 +21,7 @@ const char kHelp[] =
     "   lumbra [global options] command [command options] [arguments...]\n"
     "   \n"
     "VERSION:\n"
-    "   0.0.1\n"
+    "   ") + testutil::Version() + "\n" +
     "   \n"
     "COMMANDS:\n"
     "     help, h  Shows a list of commands or help for one command\n"
@@ -46,7 +47,7 @@ const char kHelp[] =
     "   \n";
 
 const std::string kUsage = std::string("Incorrect Usage.\n\n") + kHelp;
-const std::string kVersion = "lumbra version 0.0.1\n";
+const std::string kVersion = "lumbra version " + testutil::Version() + "\n";
 const std::string kNoPath = "--package-path is not set\n";
 const std::string kNoReport =
     "At least one of --provided, --imported, --to-install or --json must be set\n";

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pkg/util/internal/load/package.h"
+#include "pkg/util/internal/load/record.h"
 
 namespace lumbra {
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pkg/base/path.h"
+#include "pkg/base/utf8.h"
 #include "pkg/golang/stop_bytes.h"
 
 namespace golang {
@@ -14,43 +15,6 @@ namespace {
 
 constexpr int kRuneError = 0xFFFD;
 constexpr int kBom = 0xFEFF;
-
-// Decodes one UTF-8 sequence at `s` (n > 0 bytes available) as Go does: an
-// invalid, overlong, surrogate or truncated sequence is kRuneError of width 1.
-int DecodeRune(const unsigned char* s, size_t n, int* width) {
-  unsigned c = s[0];
-  *width = 1;
-  if (c < 0x80) return static_cast<int>(c);
-  int need;
-  unsigned cp;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return kRuneError;
-  }
-  if (n < static_cast<size_t>(need) + 1) return kRuneError;
-  for (int i = 1; i <= need; ++i) {
-    unsigned b = s[i];
-    if (b < lo || b > hi) return kRuneError;
-    lo = 0x80;
-    hi = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  *width = need + 1;
-  return static_cast<int>(cp);
-}
 
 bool IsLetterAscii(int ch) {
   return ('a' <= ch && ch <= 'z') || ('A' <= ch && ch <= 'Z') || ch == '_';
@@ -178,25 +142,6 @@ bool IsPrintable(int ch) {
   }
 }
 
-void AppendUtf8(std::string* out, int ch) {
-  unsigned c = static_cast<unsigned>(ch);
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 bool IsGoLetter(int ch) {
@@ -225,7 +170,7 @@ std::string FormatRuneU(int ch) {
   std::string s = buf;
   if (IsPrintable(ch)) {
     s += " '";
-    AppendUtf8(&s, ch);
+    lumbra::AppendRune(&s, static_cast<char32_t>(ch));
     s += "'";
   }
   return s;
@@ -289,8 +234,9 @@ void Scanner::NextSlow() {
   if (b == 0) {
     Error(offset_, "illegal character NUL");
   } else if (b >= 0x80) {
-    r = DecodeRune(reinterpret_cast<const unsigned char*>(src_.data()) + rd_offset_,
-                   src_.size() - rd_offset_, &w);
+    size_t size;
+    r = static_cast<int>(lumbra::DecodeRune(src_.substr(rd_offset_), &size));
+    w = static_cast<int>(size);
     if (r == kRuneError && w == 1) {
       Error(offset_, "illegal UTF-8 encoding");
     } else if (r == kBom && offset_ > 0) {
@@ -1090,7 +1036,10 @@ TokenInfo Scanner::Scan() {
 namespace golang {
 
 int DecodeGoRune(std::string_view s, size_t i, int* width) {
-  return DecodeRune(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, width);
+  size_t size;
+  int r = static_cast<int>(lumbra::DecodeRune(s.substr(i), &size));
+  *width = static_cast<int>(size);
+  return r;
 }
 
 bool IsGraphicRune(int r) {
@@ -1153,7 +1102,7 @@ bool UnquoteGoString(std::string_view lit, std::string* out) {
           *out += static_cast<char>(v);
         } else {
           if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) return false;
-          AppendUtf8(out, static_cast<int>(v));
+          lumbra::AppendRune(out, static_cast<char32_t>(v));
         }
         break;
       }

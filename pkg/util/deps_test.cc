@@ -76,9 +76,9 @@ TEST_F(DepsTest, FlagsChooseWhatIsKept) {
       // listed is kept whatever the flags say.
       {false, false, false, {"C/x", "dep/x", "ex/app/util", "ex/appx", "missing/pkg"}},
       {true, false, false, {"C/x", "dep/x", "ex/app/util", "ex/appx", "fmt", "missing/pkg", "os"}},
-      // The self test is a byte prefix: ex/appx goes too; the vendored
-      // dependency, reduced to dep/x, stays.
-      {false, true, false, {"C/x", "dep/x", "missing/pkg"}},
+      // The self test goes by path elements: ex/appx is another project and
+      // stays, as does the vendored dependency, reduced to dep/x.
+      {false, true, false, {"C/x", "dep/x", "ex/appx", "missing/pkg"}},
       // Tests mode reads only TestImports (and only of packages that have any).
       {false, false, true, {"dep/x", "test/only"}},
       {true, true, true, {"dep/x", "test/only", "testing"}},
@@ -91,10 +91,19 @@ TEST_F(DepsTest, FlagsChooseWhatIsKept) {
   }
 }
 
-TEST_F(DepsTest, SkipSelfWithTrailingSlashKeepsTheRootPackage) {
-  c_.packagePath = "ex/app/";
-  AddPackage("ex/app/util", std::vector<std::string>{"ex/app", "ex/app/util"});
-  EXPECT_EQ(Deps(false, true, false), std::vector<std::string>{"ex/app"});
+// The package path counts in its cleaned form, as the walk's keys have it;
+// only the project itself and paths below it are dropped.
+TEST_F(DepsTest, SkipSelfTakesThePathCleanedAndByElements) {
+  AddPackage("ex/app/util",
+             std::vector<std::string>{"ex/app", "ex/app/util", "ex/appx", "ex/app-cli/x", "ex",
+                                      "ex/ap"});
+  const std::vector<std::string> others = {"ex", "ex/ap", "ex/app-cli/x", "ex/appx"};
+  for (const char* self : {"ex/app", "ex/app/", "ex//app", "./ex/app", "ex/app/.", "/ex/app"}) {
+    c_.packagePath = self;
+    EXPECT_EQ(Deps(false, true, false), others) << self;
+  }
+  c_.packagePath = ".";  // the whole "src" directory: no import path is its own
+  EXPECT_EQ(Deps(false, true, false).size(), 6u);
 }
 
 TEST_F(DepsTest, VendorPrefixCutAfterLastVendorAndListedOnce) {

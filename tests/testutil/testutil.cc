@@ -188,6 +188,14 @@ std::string SourceDir() {
 #endif
 }
 
+std::string Version() {
+#ifdef LUMBRA_VERSION
+  return LUMBRA_VERSION;
+#else
+  return "";
+#endif
+}
+
 std::string GoBinary() {
   for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
     if (access(go, X_OK) == 0) return go;

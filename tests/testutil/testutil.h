@@ -56,6 +56,9 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = 
 std::string LumbraBinary();
 std::string SourceDir();
 
+// The version that the build declares, which the version line shows.
+std::string Version();
+
 // The installed go command's path, or "" if there is none.
 std::string GoBinary();
 

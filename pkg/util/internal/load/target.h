@@ -2,7 +2,7 @@
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_TARGET_H_
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_TARGET_H_
 
-#include "pkg/util/internal/load/pkg.h"
+#include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {

@@ -1,0 +1,70 @@
+#include "pkg/base/fscache.h"
+
+#include <dirent.h>
+#include <errno.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace lumbra {
+
+const FileStatus& FsCache::Stat(const std::string& path) {
+  auto [it, inserted] = stat_.try_emplace(path);
+  if (!inserted) return it->second;
+  // A path already examined without following links that is no link has
+  // that same status (the walk examines every directory so before loading it).
+  if (auto l = lstat_.find(path); l != lstat_.end() && l->second.ok() && !S_ISLNK(l->second.st.st_mode)) {
+    it->second = l->second;
+  } else if (::stat(path.c_str(), &it->second.st) != 0) {
+    it->second.err = errno;
+  }
+  return it->second;
+}
+
+const FileStatus& FsCache::Lstat(const std::string& path) {
+  auto [it, inserted] = lstat_.try_emplace(path);
+  if (inserted && ::lstat(path.c_str(), &it->second.st) != 0) it->second.err = errno;
+  return it->second;
+}
+
+const DirListing& FsCache::ReadDir(const std::string& dir) {
+  auto [it, inserted] = dirs_.try_emplace(dir);
+  if (!inserted) return it->second;
+  DirListing& out = it->second;
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
+  if (!d) {
+    out.err = errno;
+    return out;
+  }
+  const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
+  for (;;) {
+    errno = 0;
+    struct dirent* e = ::readdir(d.get());
+    if (e == nullptr) {
+      if (errno != 0) out.err = errno;
+      break;
+    }
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    DirEntry entry;
+    entry.name = std::move(name);
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN) {
+      const FileStatus& st = Lstat(prefix + entry.name);
+      if (st.ok()) {
+        if (S_ISDIR(st.st.st_mode)) type = DT_DIR;
+        else if (S_ISREG(st.st.st_mode)) type = DT_REG;
+        else if (S_ISLNK(st.st.st_mode)) type = DT_LNK;
+      }
+    }
+    entry.is_dir = type == DT_DIR;
+    entry.is_regular = type == DT_REG;
+    entry.is_symlink = type == DT_LNK;
+    out.entries.push_back(std::move(entry));
+  }
+  std::sort(out.entries.begin(), out.entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return out;
+}
+
+}  // namespace lumbra

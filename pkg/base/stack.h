@@ -1,0 +1,29 @@
+// Running a function on a large stack of its own, within the calling thread.
+// The Go parser descends recursively; deeply nested input needs far more stack
+// than a thread is given, so the parse runs on a separate stack that is
+// reserved once (address space only; pages are committed as they are touched)
+// and reused for every later parse.
+#ifndef LUMBRA_PKG_BASE_STACK_H_
+#define LUMBRA_PKG_BASE_STACK_H_
+
+#include <cstddef>
+
+namespace golang {
+
+// Runs fn(arg) to completion on the large stack and returns. `fn` must not
+// let an exception escape. Calls made from within `fn` run directly on the
+// stack already in use. Returns false (without calling `fn`) only when the
+// stack cannot be reserved; callers then run `fn` directly.
+bool RunOnLargeStack(void (*fn)(void*), void* arg);
+
+// The usable size of the large stack in bytes.
+size_t LargeStackSize();
+
+// Returns the pages of the large stack to the system (after a run that went
+// deep), so that they stop counting towards the process's memory. Must be
+// called off the large stack.
+void ReleaseLargeStack();
+
+}  // namespace golang
+
+#endif  // LUMBRA_PKG_BASE_STACK_H_

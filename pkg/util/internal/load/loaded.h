@@ -1,0 +1,52 @@
+// The loader's full record of a package: the public part that listings hand
+// out, and the internal part that only the loader reads.
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADED_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADED_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pkg/util/internal/load/record.h"
+#include "pkg/util/internal/load/dirscan.h"
+
+namespace load {
+
+struct Package;
+
+// What the staleness evaluation keeps about one record between listings
+// (see stale.cc). It is valid only while `owner` is the record holding it,
+// so a copy of a record starts with none.
+struct StaleState {
+  const Package* owner = nullptr;
+  uint64_t epoch = 0;         // the listing that last visited it
+  uint64_t flips_seen = 0;    // the flip count when rule 10 was last checked
+  bool settled = false;       // found not stale; the rules' answer is kept
+  bool reached_deps = false;  // ...by a rule after rule 10, so it depends on the deps
+  bool seen_early = false;    // its flag was visible to others before its evaluation
+};
+
+// A loaded package. Owned by the loader's package cache for the whole run.
+struct Package : PackagePublic {
+  // The records of the resolved imports, in Imports order ("C" left out), and
+  // of every dependency, in Deps order.
+  std::vector<Package*> imports;
+  std::vector<Package*> deps;
+
+  std::string target;     // the internal install target (may be set where Target is "")
+  std::string build_id;   // computed when loading ran to its end
+  bool local = false;     // listed as a local directory outside every tree
+  bool cmdline = false;   // made from Go files named on the command line
+  bool loaded = false;    // loading ran to its end (imports resolved)
+  bool loading = false;   // its imports are being loaded now (cycle detection)
+  bool is_cmd = false;    // Name is "main"
+
+  // Positions of the imports as written, from the directory scan.
+  ImportPositions import_pos;
+
+  StaleState stale;
+};
+
+}  // namespace load
+
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADED_H_

@@ -1,0 +1,94 @@
+// The package record that the loader computes for one Go package directory,
+// and the record of a package's error.
+#ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_RECORD_H_
+#define LUMBRA_PKG_UTIL_INTERNAL_LOAD_RECORD_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pkg/base/error.h"
+
+namespace load {
+
+// A list of texts that is either absent (no list at all) or present with zero
+// or more entries. The two states are distinct: the record dump prints an
+// absent list as []string(nil) and a present empty one as []string{}.
+using StringList = std::optional<std::vector<std::string>>;
+
+// The error of one package. Its text is computed from its fields when it is
+// shown (see Message), so a later change to ImportStack shows.
+class PackageError final : public lumbra::Error {
+ public:
+  std::vector<std::string> ImportStack;  // listed package first, failing one last
+  std::string Pos;                       // "file:line:col" of the import concerned, or ""
+  std::string Err;                       // the message
+  bool IsImportCycle = false;
+  bool Hard = false;  // never set by the listing
+
+  // The error text:
+  //   cycle:            Err "\npackage " stack joined by "\n\timports " "\n"
+  //   Pos set:          Pos ": " Err
+  //   empty stack:      Err
+  //   otherwise:        "package " stack joined by "\n\timports " ": " Err
+  std::string Message() const override;
+};
+
+using PackageErrorPtr = std::shared_ptr<PackageError>;
+
+// The public part of a package record, in its printed field order. Records are
+// created by the loader, kept in its package cache for the run, and handed
+// out by pointer: every holder sees the same object.
+struct PackagePublic {
+  std::string Dir;
+  std::string ImportPath;
+  std::string ImportComment;
+  std::string Name;
+  std::string Doc;
+  std::string Target;
+  std::string Shlib;
+  bool Goroot = false;
+  bool Standard = false;
+  bool Stale = false;
+  std::string StaleReason;
+  std::string Root;
+  std::string ConflictDir;
+  bool BinaryOnly = false;
+
+  StringList GoFiles;
+  StringList CgoFiles;
+  StringList IgnoredGoFiles;
+  StringList CFiles;
+  StringList CXXFiles;
+  StringList MFiles;
+  StringList HFiles;
+  StringList FFiles;
+  StringList SFiles;
+  StringList SwigFiles;
+  StringList SwigCXXFiles;
+  StringList SysoFiles;
+
+  StringList CgoCFLAGS;
+  StringList CgoCPPFLAGS;
+  StringList CgoCXXFLAGS;
+  StringList CgoFFLAGS;
+  StringList CgoLDFLAGS;
+  StringList CgoPkgConfig;
+
+  StringList Imports;  // always present after loading
+  StringList Deps;     // present unless loading stopped at an own error
+
+  bool Incomplete = false;
+  PackageErrorPtr Error;
+  std::optional<std::vector<PackageErrorPtr>> DepsErrors;
+
+  StringList TestGoFiles;
+  StringList TestImports;
+  StringList XTestGoFiles;
+  StringList XTestImports;
+};
+
+}  // namespace load
+
+#endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_RECORD_H_

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a copy of this tree in a temporary folder
+# (so nothing is left beside the checkout), checks what it holds, installs it
+# with dpkg -i in a clean Debian root made with debootstrap, and runs the
+# installed lumbra there on the bundled example with GOROOT unset. When no
+# clean root can be made, the package is installed on this machine instead
+# and removed afterwards. Needs root (or sudo) for debootstrap, chroot and
+# dpkg -i.
+#
+#   scripts/package.sh [OUTPUT_DIR]
+#
+# OUTPUT_DIR, when given, receives the .deb. Environment: JOBS (build
+# parallelism, default 4), DEB_BUILD_OPTIONS (added to parallel=JOBS),
+# LUMBRA_DEBOOTSTRAP_CACHE (an absolute folder where debootstrap keeps the
+# packages it downloads, for later runs), LUMBRA_MIRROR (default
+# http://deb.debian.org/debian), LUMBRA_NO_CHROOT=1 (install on this machine).
+set -euo pipefail
+root_dir=$(cd "$(dirname "$0")/.." && pwd)
+out_dir=${1:-}
+jobs=${JOBS:-4}
+mirror=${LUMBRA_MIRROR:-http://deb.debian.org/debian}
+
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "package.sh: needs root or sudo (debootstrap, chroot, dpkg -i)" >&2
+  exit 1
+fi
+for tool in dpkg-buildpackage dh; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "package.sh: $tool is missing (apt-get install dpkg-dev debhelper)" >&2
+    exit 1
+  fi
+done
+
+work=$(mktemp -d)
+installed_here=""
+cleanup() {
+  if [ -n "$installed_here" ]; then
+    "${sudo[@]}" dpkg -r lumbra >/dev/null || echo "package.sh: could not remove lumbra" >&2
+  fi
+  "${sudo[@]}" rm -rf --one-file-system "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "package.sh: FAIL: $*" >&2
+  exit 1
+}
+
+# The sources: every tracked or new, not ignored file, as it is now.
+src=$work/lumbra
+mkdir -p "$src"
+(cd "$root_dir" && git ls-files -z --cached --others --exclude-standard |
+  tar --null --ignore-failed-read -T - -cf - 2>/dev/null) | tar -xf - -C "$src"
+version=$(cd "$src" && dpkg-parsechangelog -S Version)
+upstream=${version%-*}
+arch=$(dpkg --print-architecture)
+deb=$work/lumbra_${version}_${arch}.deb
+
+echo "== building lumbra_${version}_${arch}.deb (log: build.log)"
+log=$work/build.log
+if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
+  dpkg-buildpackage -us -uc -b) >"$log" 2>&1; then
+  tail -60 "$log" >&2
+  fail "dpkg-buildpackage failed"
+fi
+[ -f "$deb" ] || fail "no $deb was built"
+[ -z "$out_dir" ] || cp "$deb" "$out_dir/"
+
+echo "== checking the package's contents"
+contents=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)
+expected=$(printf '%s\n' usr/bin/lumbra usr/share/bash-completion/completions/lumbra \
+  usr/share/doc/lumbra/changelog.Debian.gz usr/share/doc/lumbra/copyright \
+  usr/share/man/man1/lumbra.1.gz | LC_ALL=C sort)
+[ "$contents" = "$expected" ] || fail "the package holds
+$contents
+instead of
+$expected"
+dpkg-deb -x "$deb" "$work/unpacked"
+if readelf -S "$work/unpacked/usr/bin/lumbra" | grep -q '\.debug_info'; then
+  fail "usr/bin/lumbra is not stripped"
+fi
+depends=$(dpkg-deb -f "$deb" Depends)
+[ "$(dpkg-deb -f "$deb" Recommends)" = golang-go ] || fail "Recommends is not golang-go"
+for lib in libre2 libutf8proc libssl libstdc++ libc6; do
+  [[ $depends == *"$lib"* ]] || fail "Depends ($depends) names no $lib"
+done
+
+# The example as it is in the README: the JSON line and the provided packages.
+example_json='{"packages":["example.com/greeter","example.com/greeter/native"],"dependencies":{"example.com/greeter":["github.com/acme/colors"],"example.com/greeter/cmd/greet":["example.com/greeter","example.com/greeter/native"],"example.com/greeter/native":["C"]},"tests":{"example.com/greeter":[]},"main":{"example.com/greeter/cmd/greet/main.go":["example.com/greeter","example.com/greeter/native"]}}'
+example_provided=$'example.com/greeter\nexample.com/greeter/native'
+
+# check_runs RUNNER...: runs the installed lumbra through RUNNER (a command
+# that takes the program and its arguments, with GOROOT unset and GOPATH the
+# example) and compares its reports with the expected ones.
+check_runs() {
+  local got
+  got=$("$@" --version) || fail "lumbra --version failed"
+  [ "$got" = "lumbra version $upstream" ] || fail "version line '$got', want 'lumbra version $upstream'"
+  got=$("$@" --package-path example.com/greeter --provided) || fail "--provided failed"
+  [ "$got" = "$example_provided" ] || fail "--provided printed: $got"
+  got=$("$@" --package-path example.com/greeter --json) || fail "--json failed"
+  [ "$got" = "$example_json" ] || fail "--json printed: $got"
+  got=$("$@" --package-path example.com/greeter --imported --all-deps) || fail "--imported failed"
+  grep -q '^info(fmt): ' <<<"$got" || fail "--imported --all-deps lists no standard package fmt"
+  echo "   version line, --provided, --json and --imported --all-deps as expected"
+}
+
+# A clean root with only the package's dependencies and golang-go, which
+# gives the Go tree that the package reads by default.
+chroot_ok=""
+if [ -z "${LUMBRA_NO_CHROOT:-}" ] && command -v debootstrap >/dev/null 2>&1; then
+  include=$(sed 's/([^)]*)//g; s/|[^,]*//g; s/[[:space:]]//g' <<<"$depends"),golang-go
+  echo "== making a clean Debian root (debootstrap --include=$include)"
+  cache=()
+  if [ -n "${LUMBRA_DEBOOTSTRAP_CACHE:-}" ]; then
+    mkdir -p "$LUMBRA_DEBOOTSTRAP_CACHE"
+    cache=(--cache-dir="$LUMBRA_DEBOOTSTRAP_CACHE")
+  fi
+  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-stable}")
+  chroot_dir=$work/root
+  if "${sudo[@]}" debootstrap --variant=minbase "${cache[@]}" --include="$include" \
+    "$suite" "$chroot_dir" "$mirror" >"$work/debootstrap.log" 2>&1; then
+    chroot_ok=1
+  else
+    tail -5 "$work/debootstrap.log" >&2
+    echo "package.sh: no clean root could be made; installing on this machine" >&2
+  fi
+fi
+
+if [ -n "$chroot_ok" ]; then
+  echo "== dpkg -i in the clean root"
+  "${sudo[@]}" cp "$deb" "$chroot_dir/tmp/"
+  "${sudo[@]}" cp -r "$root_dir/example" "$chroot_dir/tmp/example"
+  "${sudo[@]}" chroot "$chroot_dir" dpkg -i "/tmp/${deb##*/}" >"$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log" >&2; fail "dpkg -i failed in the clean root"; }
+  [ -x "$chroot_dir/usr/bin/lumbra" ] || fail "no /usr/bin/lumbra after dpkg -i"
+  echo "== the installed lumbra on the example, GOROOT unset"
+  in_root() {
+    "${sudo[@]}" chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root \
+      GOPATH=/tmp/example /bin/sh -c 'cd /tmp/example && exec /usr/bin/lumbra "$@"' lumbra "$@"
+  }
+  check_runs in_root
+else
+  if dpkg-query -W -f='${Status}' lumbra 2>/dev/null | grep -q 'install ok installed'; then
+    fail "lumbra is already installed on this machine; not replacing it"
+  fi
+  echo "== dpkg -i on this machine (removed afterwards)"
+  installed_here=1
+  "${sudo[@]}" dpkg -i "$deb" >"$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
+  on_host() {
+    (cd "$root_dir/example" && env -u GOROOT GOPATH="$root_dir/example" /usr/bin/lumbra "$@")
+  }
+  check_runs on_host
+fi
+echo "package.sh: lumbra_${version}_${arch}.deb builds, installs and runs"
