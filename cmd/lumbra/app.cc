@@ -4,6 +4,7 @@
 #include "cmd/lumbra/app.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,18 +48,17 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
 }
 
 // The loader reads its settings before anything else; a failure ends the run.
-// The context lives until the process ends: the records it owns are never
-// freed during a run.
-load::RunContext& StartLoader() {
+// The run context made from them lasts for the whole run.
+std::unique_ptr<load::RunContext> StartLoader() {
   Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
   if (!settings.ok()) Fatal(settings.error->Message(), 1);
-  return *new load::RunContext(std::move(settings.value));
+  return std::make_unique<load::RunContext>(std::move(settings.value));
 }
 
 }  // namespace
 
 int Main(int argc, char** argv) {
-  load::RunContext& run = StartLoader();
+  std::unique_ptr<load::RunContext> run = StartLoader();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
@@ -68,7 +68,7 @@ int Main(int argc, char** argv) {
   std::fflush(stdout);
   Write(stderr, d.err);
   if (!d.run_action) return d.status;
-  ErrorPtr err = RunAction(run, ReadOptions(cl.flags()));
+  ErrorPtr err = RunAction(*run, ReadOptions(cl.flags()));
   std::fflush(stdout);
   if (err) {
     Write(stderr, err->Message() + "\n");
