@@ -4,7 +4,6 @@
 #include "cmd/lumbra/app.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,7 @@
 #include "pkg/base/fatal.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/context.h"
-#include "pkg/util/internal/load/settings.h"
+#include "pkg/util/run.h"
 #include "pkg/util/util.h"
 
 namespace lumbra {
@@ -49,16 +47,16 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
 
 // The loader reads its settings before anything else; a failure ends the run.
 // The run context made from them lasts for the whole run.
-std::unique_ptr<load::RunContext> StartLoader() {
-  Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
-  if (!settings.ok()) Fatal(settings.error->Message(), 1);
-  return std::make_unique<load::RunContext>(std::move(settings.value));
+util::RunContextPtr StartLoader() {
+  Result<util::RunContextPtr> run = util::StartRun();
+  if (!run.ok()) Fatal(run.error->Message(), 1);
+  return std::move(run.value);
 }
 
 }  // namespace
 
 int Main(int argc, char** argv) {
-  std::unique_ptr<load::RunContext> run = StartLoader();
+  util::RunContextPtr run = StartLoader();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
