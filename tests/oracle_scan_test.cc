@@ -17,9 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/base/utf8.h"
 #include "pkg/golang/quote.h"
 #include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/dirscan.h"
+#include "pkg/util/internal/load/modpath.h"
 #include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/testutil.h"
 
@@ -74,23 +76,6 @@ class JsonReader {
     i_ += word.size();
     return true;
   }
-  void Utf8(unsigned cp, std::string* out) {
-    if (cp < 0x80) {
-      out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
   bool Hex4(unsigned* cp) {
     if (i_ + 4 > s_.size()) return Fail("short \\u escape");
     *cp = 0;
@@ -131,7 +116,7 @@ class JsonReader {
             if (!Hex4(&lo)) return false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
           }
-          Utf8(cp, out);
+          lumbra::AppendRune(out, cp);
           break;
         }
         default: return Fail("bad escape");
@@ -269,6 +254,22 @@ StringList AsWritten(const Json& pkg, const char* key) {
   return l;
 }
 
+StringList SortedUnique(StringList l) {
+  if (!l) return l;
+  std::sort(l->begin(), l->end());
+  l->erase(std::unique(l->begin(), l->end()), l->end());
+  return l;
+}
+
+// A package's test import lists as written, resolved as a listing resolves
+// them (vendor directories, then major-version paths), sorted without
+// repeats: go list gives them so, and its ImportMap leaves them out.
+StringList Resolved(load::ModuleImports* modules, const load::VendorParent& parent, StringList l) {
+  if (!l) return l;
+  for (std::string& p : *l) p = load::ResolveImportPath(modules, parent, p);
+  return SortedUnique(std::move(l));
+}
+
 StringList Without(StringList l, bool (*drop)(const std::string&)) {
   if (!l) return l;
   l->erase(std::remove_if(l->begin(), l->end(), drop), l->end());
@@ -352,11 +353,13 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
   s.release = load::GorootRelease(goroot);
   for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
 
+  load::ModuleImports modules(s, fs);
   JsonReader reader(r.out);
   Json pkg;
   while (reader.Next(&pkg)) {
     const std::string path = TextOf(pkg, "ImportPath");
     const std::string dir = TextOf(pkg, "Dir");
+    const load::VendorParent parent{TextOf(pkg, "Root"), dir, path, false};
     Json next;
     std::swap(next, pkg);
     if (next.Get("Error") != nullptr) {
@@ -479,10 +482,10 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     } else {
       Compare(&t, path, "Imports", Show(imports(p.Imports)), Show(imports(go_imports)));
     }
-    Compare(&t, path, "TestImports", Show(imports(p.TestImports)),
-            Show(imports(AsWritten(next, "TestImports"))));
-    Compare(&t, path, "XTestImports", Show(imports(p.XTestImports)),
-            Show(imports(AsWritten(next, "XTestImports"))));
+    Compare(&t, path, "TestImports", Show(imports(Resolved(&modules, parent, p.TestImports))),
+            Show(imports(SortedUnique(ListOf(next, "TestImports")))));
+    Compare(&t, path, "XTestImports", Show(imports(Resolved(&modules, parent, p.XTestImports))),
+            Show(imports(SortedUnique(ListOf(next, "XTestImports")))));
   }
   EXPECT_TRUE(reader.error().empty()) << reader.error();
   return t;

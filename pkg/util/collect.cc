@@ -14,10 +14,6 @@ namespace util {
 
 namespace {
 
-bool HasSuffix(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // A package path whose join below "src" climbs out of it (through ".."
 // elements, also after a leading "/") names a directory outside the
 // workspace's "src" directory, whose walked paths would not lie below the
@@ -55,7 +51,7 @@ class Collector {
   }
 
   WalkStep Directory(const std::string& rel) {
-    if (HasSuffix(rel, ".git") || HasSuffix(rel, "/vendor")) return WalkStep::SkipDir();
+    if (rel.ends_with(".git") || rel.ends_with("/vendor")) return WalkStep::SkipDir();
     if (c_.ignore != nullptr && c_.ignore->ignore(rel)) return WalkStep::Continue();
     // The "src" directory itself (a package path of ".") has no import path:
     // listing the empty path would list the working directory instead.
@@ -80,7 +76,7 @@ class Collector {
   void Gather(const std::string& path) {
     OtherResources& res = *c_.otherResources;
     for (const std::string& ext : c_.extensions) {
-      if (!HasSuffix(path, ext)) continue;
+      if (!path.ends_with(ext)) continue;
       if (ext == ".md") {
         res.MDFiles.push_back(path);
       } else if (ext == ".proto") {

@@ -12,10 +12,11 @@
 
 #include "pkg/base/errno.h"
 #include "pkg/base/path.h"
+#include "pkg/base/text.h"
+#include "pkg/base/utf8.h"
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
-#include "pkg/golang/text.h"
 #include "pkg/util/internal/load/buildcontext.h"
 #include "pkg/util/internal/load/cgo.h"
 #include "pkg/util/internal/load/header.h"
@@ -375,21 +376,20 @@ std::string_view LeadingWord(std::string_view s, std::string_view* rest) {
   s = SkipBlanksAndComments(s);
   size_t i = 0;
   while (i < s.size()) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                          static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) break;
+    size_t n;
+    char32_t cp = lumbra::DecodeRune(s.substr(i), &n);
+    if (cp == lumbra::kRuneError && n == 1) break;
     bool letter = false;
     if (cp < 0x80) {
       letter = std::isalnum(static_cast<unsigned char>(cp)) || cp == '_';
     } else {
-      utf8proc_category_t cat = utf8proc_category(cp);
+      utf8proc_category_t cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
       letter = cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL ||
                cat == UTF8PROC_CATEGORY_LT || cat == UTF8PROC_CATEGORY_LM ||
                cat == UTF8PROC_CATEGORY_LO;
     }
     if (!letter) break;
-    i += static_cast<size_t>(n);
+    i += n;
   }
   *rest = s.substr(i);
   return s.substr(0, i);
@@ -414,8 +414,8 @@ bool FindImportComment(std::string_view data, const golang::File& f, std::string
     return false;
   }
   std::string_view rest;
-  if (LeadingWord(golang::TrimSpace(comment), &rest) != "import") return false;
-  *arg = std::string(golang::TrimSpace(rest));
+  if (LeadingWord(lumbra::TrimSpace(comment), &rest) != "import") return false;
+  *arg = std::string(lumbra::TrimSpace(rest));
   return true;
 }
 
@@ -524,19 +524,13 @@ std::string FoldKey(std::string_view s) {
       ++i;
       continue;
     }
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                          static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) {
-      cp = 0xFFFD;
-      n = 1;
-    } else if (cp != 0x130 && cp != 0x131) {  // dotted/dotless i fold only to themselves
-      cp = utf8proc_tolower(utf8proc_toupper(cp));
+    size_t n;
+    char32_t cp = lumbra::DecodeRune(s.substr(i), &n);
+    if (cp != 0x130 && cp != 0x131) {  // dotted/dotless i fold only to themselves
+      cp = static_cast<char32_t>(utf8proc_tolower(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp))));
     }
-    utf8proc_uint8_t enc[4];
-    utf8proc_ssize_t len = utf8proc_encode_char(cp, enc);
-    out.append(reinterpret_cast<const char*>(enc), static_cast<size_t>(len));
-    i += static_cast<size_t>(n);
+    lumbra::AppendRune(&out, cp);
+    i += n;
   }
   return out;
 }

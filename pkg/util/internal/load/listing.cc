@@ -17,17 +17,12 @@
 namespace load {
 namespace {
 
-bool EndsWith(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // Whether the argument names a Go file rather than a package. Before release
 // 14 every argument ending in ".go" does; from then on only one that names an
 // existing file that is not a directory, so that a package such as
 // github.com/nats-io/nats.go lists like any other.
 bool NamesGoFile(const Settings& s, lumbra::FsCache& fs, const std::string& arg) {
-  if (!EndsWith(arg, ".go")) return false;
+  if (!arg.ends_with(".go")) return false;
   if (s.release < 14) return true;
   const std::string abs = lumbra::IsAbsPath(arg) ? lumbra::CleanPath(arg)
                                                  : lumbra::JoinPath({s.cwd, arg});
@@ -100,10 +95,11 @@ StringList VendoredImportPaths(RunContext& run, PackagePublic* pkg, const String
   if (!paths || paths->empty()) return std::nullopt;
   const Package& p = *static_cast<Package*>(pkg);
   VendorParent parent{p.Root, p.Dir, p.ImportPath, p.local};
+  ModuleImports& modules = run.loader->modules();
   std::vector<std::string> out;
   std::set<std::string> seen;
   for (const std::string& path : *paths) {
-    std::string resolved = VendoredImportPath(run.fs, parent, path);
+    std::string resolved = ResolveImportPath(&modules, parent, path);
     if (seen.insert(resolved).second) out.push_back(std::move(resolved));
   }
   std::sort(out.begin(), out.end());

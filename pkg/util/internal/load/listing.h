@@ -44,6 +44,9 @@
 //     files, classified under the build constraints, and what their heads
 //     say) made ahead of its load by a pattern's walk, handed over to that
 //     load and then dropped.
+//   - Loader::modules_ (modpath.h): for the major-version rule, whether an
+//     importing directory is in a module, the module path each go.mod
+//     declares, and what each versioned path resolves to.
 //   - Loader::cache_ and cmd_cache_: the record of every import path (and of
 //     every "cmd/" command listed) loaded so far. Records made from named
 //     files are never cached.
@@ -55,7 +58,7 @@
 //     evaluation settled, so that a later listing does not evaluate the same
 //     package at full cost again.
 //
-// The first two, like the file-system answers under the scans, are pure
+// The first two, like the scans and modules_ (given the settings), are pure
 // functions of the file system; the rest depend on which listings ran.
 //
 // THE LIFE OF ONE PACKAGE ON THE WORK STACK (loader.cc)
@@ -133,7 +136,8 @@ void BuildModeInit();
 std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector<std::string>& args);
 
 // Vendor resolution of `paths` for the package `pkg`, a record of `run`: each
-// path resolved, the first occurrence of each kept, sorted; an empty input
+// path resolved (a path that no vendor directory serves by the major-version
+// rule), the first occurrence of each kept, sorted; an empty input
 // yields an absent list.
 StringList VendoredImportPaths(RunContext& run, PackagePublic* pkg, const StringList& paths);
 

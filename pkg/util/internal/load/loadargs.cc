@@ -1,5 +1,6 @@
 // The listing forms that are not import paths: "cmd/" commands, local
 // directories and named Go files.
+#include "pkg/base/errno.h"
 #include "pkg/util/internal/load/loader.h"
 
 #include "pkg/base/fatal.h"
@@ -10,7 +11,7 @@
 
 namespace load {
 Package* Loader::LoadArg(const std::string& arg) {
-  if (StartsWith(arg, "cmd/") && arg.size() > 4 && arg.find('/', 4) == std::string::npos) {
+  if (arg.starts_with("cmd/") && arg.size() > 4 && arg.find('/', 4) == std::string::npos) {
     auto cached = cmd_cache_.find(arg);
     if (cached != cmd_cache_.end()) return cached->second;
     Package* p = NewPackage();
@@ -54,7 +55,7 @@ Package* Loader::LoadFiles(const std::string& file) {
   const std::string abs = lumbra::IsAbsPath(file) ? lumbra::CleanPath(file)
                                                   : lumbra::JoinPath({settings_.cwd, file});
   const lumbra::FileStatus& st = fs_.Stat(abs);
-  if (!st.ok()) lumbra::Fatal("stat " + file + ": " + ErrnoText(st.err));
+  if (!st.ok()) lumbra::Fatal("stat " + file + ": " + lumbra::ErrnoText(st.err));
   if (st.IsDir()) lumbra::Fatal(file + " is a directory, should be a Go file");
   const std::string dir = lumbra::DirPath(abs);
   Package* p = NewPackage();

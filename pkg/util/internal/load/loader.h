@@ -17,18 +17,14 @@
 #include "pkg/util/internal/load/context.h"
 #include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/dirscan.h"
+#include "pkg/util/internal/load/modpath.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
 
-// Helpers shared by the loader's files.
-inline bool StartsWith(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Whether `path` has a "vendor" element followed by more elements.
 inline bool HasVendorElement(std::string_view path) {
-  return StartsWith(path, "vendor/") || path.find("/vendor/") != std::string_view::npos;
+  return path.starts_with("vendor/") || path.find("/vendor/") != std::string_view::npos;
 }
 
 inline constexpr char kCmdlinePath[] = "command-line-arguments";
@@ -60,6 +56,9 @@ class Loader {
   // The scan of `dir` under `import_path`, kept for the package's load when
   // it was made earlier (by a pattern walk).
   const DirScan& PeekScan(const std::string& dir, const std::string& import_path, bool check);
+
+  // The major-version rule of import paths, with its answers for the run.
+  ModuleImports& modules() { return modules_; }
 
  private:
   // One package whose imports are being loaded.
@@ -161,6 +160,7 @@ class Loader {
   RunContext& run_;
   const Settings& settings_;  // run_.settings
   lumbra::FsCache& fs_;       // run_.fs
+  ModuleImports modules_{settings_, fs_};                 // major-version resolution
   std::vector<std::unique_ptr<Package>> owned_;          // every record made
   std::unordered_map<std::string, Package*> cache_;      // import path -> record
   std::unordered_map<std::string, Package*> cmd_cache_;  // listed "cmd/X" -> record

@@ -12,11 +12,6 @@ namespace {
 
 constexpr char kCmdlinePath[] = "command-line-arguments";
 
-bool EndsWith(const std::string& s, std::string_view suffix) {
-  return s.size() >= suffix.size() &&
-         s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 [[noreturn]] void LayoutFatal(const VendorParent& parent, const std::string& root,
                               const std::string& dir, const std::string& expand_root,
                               const std::string& expand_dir) {
@@ -37,7 +32,7 @@ bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir) {
   const lumbra::DirListing& listing = fs.ReadDir(dir);
   for (const lumbra::DirEntry& e : listing.entries) {
     // Entries are examined without following links: a link counts as a file.
-    if (!e.is_dir && EndsWith(e.name, ".go")) return true;
+    if (!e.is_dir && e.name.ends_with(".go")) return true;
   }
   return false;
 }
