@@ -7,7 +7,6 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh --asan
 jobs=$(nproc 2>/dev/null || echo 2)
-export GOROOT="${GOROOT:-$(go env GOROOT)}"
 echo "== tests (normal build)"
 ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== tests (sanitizer build: unit and end-to-end)"
