@@ -12,12 +12,10 @@
 
 namespace {
 
-bool HasPrefix(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
-
 void Check(const std::string& msg, const load::CgoDirectives& d) {
-  if (!msg.empty() && !HasPrefix(msg, "f.go: invalid #cgo line: ") &&
-      !HasPrefix(msg, "f.go: invalid #cgo verb: ") &&
-      !HasPrefix(msg, "f.go: malformed #cgo argument: "))
+  if (!msg.empty() && !msg.starts_with("f.go: invalid #cgo line: ") &&
+      !msg.starts_with("f.go: invalid #cgo verb: ") &&
+      !msg.starts_with("f.go: malformed #cgo argument: "))
     abort();
   for (const auto* list : {&d.cflags, &d.cppflags, &d.cxxflags, &d.fflags, &d.ldflags, &d.pkgconfig})
     for (const std::string& arg : *list)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -92,10 +93,6 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
   return out;
 }
 
-bool StartsWith(const std::string& s, const std::string& prefix) {
-  return s.compare(0, prefix.size(), prefix) == 0;
-}
-
 std::string Join(const Set& s) {
   std::string out;
   for (const std::string& x : s) out += (out.empty() ? "" : " ") + x;
@@ -139,19 +136,20 @@ class OracleLoadTest : public ::testing::TestWithParam<bool> {
     auto settings = load::ReadSettings(source);
     ASSERT_TRUE(settings.ok()) << settings.error->Message();
     settings_ = settings.value;
-    load::Init(settings_);
+    runs_.push_back(std::make_unique<load::RunContext>(settings_));
   }
 
-  // Runs the loader from another working directory.
+  // Runs the loader from another working directory, in a run of its own.
   void Chdir(const std::string& cwd) {
     settings_.cwd = cwd;
-    load::Init(settings_);
+    runs_.push_back(std::make_unique<load::RunContext>(settings_));
   }
-  void TearDown() override { load::ResetForTesting(); }
+  load::RunContext& Run() { return *runs_.back(); }
 
   testutil::TempDir tmp_;
   std::string go_, goroot_, cwd_;
   load::Settings settings_;
+  std::vector<std::unique_ptr<load::RunContext>> runs_;  // the last one is current
 };
 
 // Counts of agreement per field, and of each named difference.
@@ -179,7 +177,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   Strings paths;
   for (const auto& [path, g] : want) {
     bool std_pkg = g.Standard;
-    bool lib = StartsWith(g.Dir, std::string(kGopath) + "/src/");
+    bool lib = g.Dir.starts_with(std::string(kGopath) + "/src/");
     if (std_pkg || lib) paths.push_back(path);
   }
   // The walk's order: sorted by path, each listed on its own.
@@ -200,7 +198,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   const Set runtime_closure = closure_of("runtime");
   const Set sys_closure = closure_of("runtime/internal/sys");
   auto implicit_of = [&](const std::string& q, Set* out) {
-    bool runtime_internal = StartsWith(q, "runtime/internal/");
+    bool runtime_internal = q.starts_with("runtime/internal/");
     if (q != "runtime" && q != "unsafe" && !runtime_internal && !runtime_closure.count(q)) {
       out->insert(runtime_closure.begin(), runtime_closure.end());
     }
@@ -213,7 +211,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   int compared = 0;
   for (const std::string& path : paths) {
     const GoRecord& g = want[path];
-    std::vector<load::PackagePublic*> got = load::PackagesAndErrors({path});
+    std::vector<load::PackagePublic*> got = load::PackagesAndErrors(Run(), {path});
     ASSERT_EQ(got.size(), 1u) << path;
     const auto* p = static_cast<const load::Package*>(got[0]);
     ++compared;
@@ -291,7 +289,7 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
     std::string rel = stack.back();
     stack.pop_back();
     if (!rel.empty()) dirs.push_back(rel);
-    const auto& listing = load::FsCache::Get().ReadDir(std::string(kGopath) + "/src/" + rel);
+    const auto& listing = Run().fs.ReadDir(std::string(kGopath) + "/src/" + rel);
     for (auto it = listing.entries.rbegin(); it != listing.entries.rend(); ++it) {
       if (!it->is_dir || it->name == ".git" || it->name == "vendor") continue;
       stack.push_back(rel.empty() ? it->name : rel + "/" + it->name);
@@ -308,7 +306,7 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
       continue;
     }
     const GoRecord& g = it->second;
-    std::vector<load::PackagePublic*> got = load::PackagesAndErrors({path});
+    std::vector<load::PackagePublic*> got = load::PackagesAndErrors(Run(), {path});
     ASSERT_EQ(got.size(), 1u) << path;
     const load::PackagePublic* p = got[0];
     ++compared;
@@ -380,7 +378,7 @@ TEST_P(OracleLoadTest, PatternsExpandAsTheToolchainDoes) {
     ASSERT_EQ(r.status, 0) << r.err;
     Strings want = Split(r.out, '\n');
     Strings got;
-    for (const load::PackagePublic* p : load::PackagesAndErrors({pattern})) {
+    for (const load::PackagePublic* p : load::PackagesAndErrors(Run(), {pattern})) {
       got.push_back(p->ImportPath);
     }
     auto cgo = std::find(got.begin(), got.end(), "runtime/cgo");

@@ -8,10 +8,6 @@ namespace lumbra {
 
 namespace {
 
-bool HasPrefix(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && s.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Whether `re` uses the escape \C (any single byte), which RE2 accepts but
 // Go's syntax does not. Text between \Q and \E is literal.
 bool HasByteEscape(std::string_view re) {
@@ -86,10 +82,10 @@ Result<util::Ignore> BuildIgnore(const Options& o) {
   Result<util::Ignore> r;
   const std::string& path = o.package_path;
   for (const std::string& v : o.ignore_trees) {
-    if (!HasPrefix(path, v)) r.value.Trees.push_back(v);
+    if (!path.starts_with(v)) r.value.Trees.push_back(v);
   }
   for (const std::string& v : o.ignore_dirs) {
-    if (!(HasPrefix(path, v) && path.size() > v.size())) r.value.Dirs.push_back(v);
+    if (!(path.starts_with(v) && path.size() > v.size())) r.value.Dirs.push_back(v);
   }
   RE2::Options options;
   options.set_log_errors(false);

@@ -10,6 +10,7 @@ namespace {
 TEST(ErrnoText, GoStyle) {
   EXPECT_EQ(ErrnoText(EACCES), "permission denied");
   EXPECT_EQ(ErrnoText(ENOENT), "no such file or directory");
+  EXPECT_EQ(ErrnoText(ENOTDIR), "not a directory");
   EXPECT_EQ(ErrnoText(ENAMETOOLONG), "file name too long");
   EXPECT_EQ(ErrnoText(ELOOP), "too many levels of symbolic links");
   EXPECT_EQ(ErrnoText(ENXIO), "no such device or address");

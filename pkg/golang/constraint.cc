@@ -6,11 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "pkg/golang/text.h"
+#include "pkg/base/text.h"
+#include "pkg/base/unicode.h"
+#include "pkg/base/utf8.h"
 
 namespace golang {
 
 namespace {
+
+using lumbra::AppendRune;
+using lumbra::DecodeRune;
+using lumbra::Fields;
+using lumbra::IsSpace;
+using lumbra::TrimSpace;
 
 constexpr std::string_view kKnownOS[] = {
     "aix",   "android", "darwin",  "dragonfly", "freebsd", "hurd",
@@ -201,9 +209,7 @@ class BuildExprEvaluator {
     size_t len;
     char32_t r = DecodeRune(rest, &len);
     std::string ch;
-    utf8proc_uint8_t buf[4];
-    utf8proc_ssize_t w = utf8proc_encode_char(static_cast<utf8proc_int32_t>(r), buf);
-    ch.assign(reinterpret_cast<const char*>(buf), static_cast<size_t>(w));
+    AppendRune(&ch, r);
     return Fail(error, "invalid syntax at " + ch);
   }
 

@@ -1,27 +1,31 @@
 // The Go parser's declarations: import, constant, variable and type specs
 // (with type parameter lists told apart from array lengths), functions and
 // methods, and the file as a whole.
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "pkg/base/unicode.h"
+#include "pkg/base/utf8.h"
 #include "pkg/golang/parser_impl.h"
+#include "pkg/golang/quote.h"
 #include "pkg/golang/scanner.h"
-#include "pkg/golang/text.h"
 #include "pkg/golang/token.h"
 
 namespace golang {
 namespace parser_internal {
 
 bool IsValidImportPath(std::string_view lit) {
-  std::string path;
-  if (!UnquoteGoString(lit, &path) || path.empty()) return false;
+  std::optional<std::string> unquoted = Unquote(lit);
+  if (!unquoted || unquoted->empty()) return false;
+  std::string_view path = *unquoted;
   static constexpr std::string_view kIllegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
   size_t i = 0;
   while (i < path.size()) {
-    int width;
-    int r = DecodeGoRune(path, i, &width);
-    if (!IsGraphicRune(r) || IsSpace(static_cast<char32_t>(r)) || r == 0xFFFD ||
+    size_t width;
+    char32_t r = lumbra::DecodeRune(path.substr(i), &width);
+    if (!lumbra::IsGraphic(r) || lumbra::IsSpace(r) || r == lumbra::kRuneError ||
         (r < 0x80 && kIllegal.find(static_cast<char>(r)) != std::string_view::npos)) {
       return false;
     }

@@ -1,85 +1,26 @@
 #include "pkg/golang/quote.h"
 
-#include <utf8proc.h>
-
 #include <cstdint>
+
+#include "pkg/base/unicode.h"
+#include "pkg/base/utf8.h"
 
 namespace golang {
 
 namespace {
 
+using lumbra::AppendRune;
+using lumbra::IsPrint;
+
 const char kHex[] = "0123456789abcdef";
 
-// Decodes the UTF-8 sequence at the start of `s` (not empty). Returns its
-// length and stores the code point, or returns 0 when the first byte does not
-// begin a valid sequence (overlong forms, surrogates and values above
-// U+10FFFF are not valid).
-int DecodeRune(std::string_view s, char32_t* r) {
-  unsigned char c0 = static_cast<unsigned char>(s[0]);
-  if (c0 < 0x80) {
-    *r = c0;
-    return 1;
-  }
-  int n;
-  char32_t min;
-  char32_t v;
-  if (c0 >= 0xC2 && c0 <= 0xDF) {
-    n = 2, min = 0x80, v = c0 & 0x1F;
-  } else if (c0 >= 0xE0 && c0 <= 0xEF) {
-    n = 3, min = 0x800, v = c0 & 0x0F;
-  } else if (c0 >= 0xF0 && c0 <= 0xF4) {
-    n = 4, min = 0x10000, v = c0 & 0x07;
-  } else {
-    return 0;
-  }
-  if (s.size() < static_cast<size_t>(n)) return 0;
-  for (int i = 1; i < n; i++) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if ((c & 0xC0) != 0x80) return 0;
-    v = (v << 6) | (c & 0x3F);
-  }
-  if (v < min || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-  *r = v;
-  return n;
-}
-
-void AppendUtf8(std::string* out, char32_t r) {
-  if (r < 0x80) {
-    out->push_back(static_cast<char>(r));
-  } else if (r < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (r >> 6)));
-    out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  } else if (r < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (r >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (r >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((r >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((r >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (r & 0x3F)));
-  }
-}
-
-// Letters, marks, numbers, punctuation and symbols, and the ASCII space.
-bool IsPrint(char32_t r) {
-  if (r < 0x80) return r >= 0x20 && r < 0x7F;
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(r))) {
-    case UTF8PROC_CATEGORY_LU: case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT: case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO: case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC: case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND: case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO: case UTF8PROC_CATEGORY_PC:
-    case UTF8PROC_CATEGORY_PD: case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE: case UTF8PROC_CATEGORY_PI:
-    case UTF8PROC_CATEGORY_PF: case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM: case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK: case UTF8PROC_CATEGORY_SO:
-      return true;
-    default:
-      return false;
-  }
+// Decodes the character at the start of `s` (not empty). Returns its length
+// and stores the code point, or returns 0 when the first byte begins no
+// valid sequence.
+int DecodeValid(std::string_view s, char32_t* r) {
+  size_t n;
+  *r = lumbra::DecodeRune(s, &n);
+  return *r == lumbra::kRuneError && n == 1 ? 0 : static_cast<int>(n);
 }
 
 void AppendHexEscape(std::string* out, char kind, uint32_t v, int digits) {
@@ -130,7 +71,7 @@ size_t ReadEscape(std::string_view s, char quote, std::string* out) {
         out->push_back(static_cast<char>(v));
       } else {
         if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) return 0;
-        AppendUtf8(out, v);
+        AppendRune(out, v);
       }
       return 1 + n;
     }
@@ -170,9 +111,9 @@ std::optional<std::string> UnquoteInterpreted(std::string_view body,
       continue;
     }
     char32_t r;
-    int n = DecodeRune(body.substr(i), &r);
+    int n = DecodeValid(body.substr(i), &r);
     if (n == 0) {
-      AppendUtf8(&out, 0xFFFD);  // a stray byte reads as U+FFFD
+      AppendRune(&out, lumbra::kRuneError);  // a stray byte reads as U+FFFD
       i++;
     } else {
       out.append(body.substr(i, n));
@@ -191,7 +132,7 @@ std::string Quote(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     char32_t r;
-    int n = DecodeRune(s.substr(i), &r);
+    int n = DecodeValid(s.substr(i), &r);
     if (n == 0) {
       AppendHexEscape(&out, 'x', static_cast<unsigned char>(s[i]), 2);
       i++;

@@ -2,11 +2,13 @@
 
 #include <utf8proc.h>
 
-#include "pkg/golang/text.h"
+#include "pkg/base/utf8.h"
 
 namespace golang {
 
 namespace {
+
+using lumbra::DecodeRune;
 
 bool IsBlank(char32_t r) {
   return r == ' ' || r == '\t' || r == '\n' || r == '\r';

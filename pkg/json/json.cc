@@ -1,40 +1,12 @@
 #include "pkg/json/json.h"
 
+#include "pkg/base/utf8.h"
+
 namespace json {
 
 namespace {
 
 const char kHex[] = "0123456789abcdef";
-
-// The length of the valid UTF-8 sequence that starts `s` (not empty), or 0
-// when its first byte begins none (overlong forms, surrogates and values above
-// U+10FFFF are not valid).
-size_t ValidSequenceLength(std::string_view s) {
-  unsigned char c0 = static_cast<unsigned char>(s[0]);
-  if (c0 < 0x80) return 1;
-  size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-  if (c0 >= 0xC2 && c0 <= 0xDF) {
-    n = 2;
-  } else if (c0 >= 0xE0 && c0 <= 0xEF) {
-    n = 3;
-    if (c0 == 0xE0) lo = 0xA0;
-    if (c0 == 0xED) hi = 0x9F;
-  } else if (c0 >= 0xF0 && c0 <= 0xF4) {
-    n = 4;
-    if (c0 == 0xF0) lo = 0x90;
-    if (c0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() < n) return 0;
-  unsigned char c1 = static_cast<unsigned char>(s[1]);
-  if (c1 < lo || c1 > hi) return 0;
-  for (size_t i = 2; i < n; i++) {
-    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return 0;
-  }
-  return n;
-}
 
 }  // namespace
 
@@ -62,8 +34,8 @@ void AppendString(std::string* out, std::string_view s) {
       i++;
       continue;
     }
-    size_t n = ValidSequenceLength(s.substr(i));
-    if (n == 0) {
+    size_t n;
+    if (lumbra::DecodeRune(s.substr(i), &n) == lumbra::kRuneError && n == 1) {
       out->append("\\ufffd");
       i++;
       continue;

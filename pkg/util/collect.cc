@@ -7,16 +7,11 @@
 
 #include "pkg/base/errno.h"
 #include "pkg/base/path.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/walk.h"
 
 namespace util {
 
 namespace {
-
-bool HasSuffix(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // A package path whose join below "src" climbs out of it (through ".."
 // elements, also after a leading "/") names a directory outside the
@@ -55,7 +50,7 @@ class Collector {
   }
 
   WalkStep Directory(const std::string& rel) {
-    if (HasSuffix(rel, ".git") || HasSuffix(rel, "/vendor")) return WalkStep::SkipDir();
+    if (rel.ends_with(".git") || rel.ends_with("/vendor")) return WalkStep::SkipDir();
     if (c_.ignore != nullptr && c_.ignore->ignore(rel)) return WalkStep::Continue();
     // The "src" directory itself (a package path of ".") has no import path:
     // listing the empty path would list the working directory instead.
@@ -80,7 +75,7 @@ class Collector {
   void Gather(const std::string& path) {
     OtherResources& res = *c_.otherResources;
     for (const std::string& ext : c_.extensions) {
-      if (!HasSuffix(path, ext)) continue;
+      if (!path.ends_with(ext)) continue;
       if (ext == ".md") {
         res.MDFiles.push_back(path);
       } else if (ext == ".proto") {
@@ -102,14 +97,15 @@ std::string joinPath(std::initializer_list<std::string_view> elems) {
   return lumbra::JoinPath(elems);
 }
 
-lumbra::Result<bool> exists(const std::string& path) {
-  const load::FileStatus& st = load::FsCache::Get().Stat(path);
+lumbra::Result<bool> exists(lumbra::FsCache& fs, const std::string& path) {
+  const lumbra::FileStatus& st = fs.Stat(path);
   if (st.ok()) return {true, nullptr};
   if (st.err == ENOENT) return {false, nullptr};
   return {true, lumbra::MakeError("stat " + path + ": " + lumbra::ErrnoText(st.err))};
 }
 
-lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePath) {
+lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs,
+                                                   const std::string& packagePath) {
   const char* env = getenv("GOPATH");
   std::string gopath = env ? env : "";
   if (gopath.empty()) return {{}, lumbra::MakeError("GOPATH not set")};
@@ -118,7 +114,7 @@ lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePa
     size_t colon = rest.find(':');
     std::string_view entry = rest.substr(0, colon);
     std::string abspath = joinPath({entry, "src", packagePath});
-    lumbra::Result<bool> found = exists(abspath);
+    lumbra::Result<bool> found = exists(fs, abspath);
     if (found.ok() && found.value) return {{abspath, joinPath({entry, "src"})}, nullptr};
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
@@ -126,9 +122,9 @@ lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePa
   return {{}, lumbra::MakeError("Path " + packagePath + " not found on " + gopath)};
 }
 
-lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, const std::string& packagePath,
-                                         const ListFunc& list) {
-  lumbra::Result<PackageLocation> loc = findPackageLocation(packagePath);
+lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCache& fs,
+                                         const std::string& packagePath, const ListFunc& list) {
+  lumbra::Result<PackageLocation> loc = findPackageLocation(fs, packagePath);
   if (!loc.ok()) return loc.error;
   // Located like any other path; only the walk would go wrong.
   if (OutsideSrc(packagePath)) {
@@ -137,13 +133,15 @@ lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, const std::str
   }
   c.otherResources = std::make_unique<OtherResources>();
   Collector callback(c, loc.value.pathPrefix, list);
-  if (lumbra::ErrorPtr err = Walk(loc.value.abspath + "/", std::ref(callback))) return err;
+  if (lumbra::ErrorPtr err = Walk(fs, loc.value.abspath + "/", std::ref(callback))) return err;
   c.packagePath = packagePath;
   return nullptr;
 }
 
 lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& packagePath) {
-  return CollectPackageInfosWith(*this, packagePath, ListPackage);
+  load::RunContext& r = *run;
+  return CollectPackageInfosWith(*this, r.fs, packagePath,
+                                 [&r](const std::string& path) { return ListPackage(r, path); });
 }
 
 }  // namespace util

@@ -1,5 +1,7 @@
 #include "pkg/util/ignore.h"
 
+#include "pkg/base/utf8.h"
+
 namespace util {
 
 namespace {
@@ -10,24 +12,11 @@ bool InTree(std::string_view path, std::string_view entry) {
   return path.size() == entry.size() || path[entry.size()] == '/';
 }
 
-// The length of the valid UTF-8 sequence at the start of `s` (not empty), or
-// 0 when its first byte begins none (overlong forms, surrogates and values
-// above U+10FFFF are invalid).
+// The length of the character at the start of `s` (not empty), or 0 when
+// its first byte begins no valid UTF-8 sequence.
 size_t ValidSequence(std::string_view s) {
-  auto c = [&](size_t i) { return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u; };
-  auto cont = [&](size_t i) { return c(i) >= 0x80 && c(i) <= 0xBF; };
-  unsigned c0 = c(0), c1 = c(1);
-  if (c0 < 0x80) return 1;
-  if (c0 >= 0xC2 && c0 <= 0xDF) return cont(1) ? 2 : 0;
-  if (c0 >= 0xE0 && c0 <= 0xEF) {
-    unsigned lo = c0 == 0xE0 ? 0xA0 : 0x80, hi = c0 == 0xED ? 0x9F : 0xBF;
-    return c1 >= lo && c1 <= hi && cont(2) ? 3 : 0;
-  }
-  if (c0 >= 0xF0 && c0 <= 0xF4) {
-    unsigned lo = c0 == 0xF0 ? 0x90 : 0x80, hi = c0 == 0xF4 ? 0x8F : 0xBF;
-    return c1 >= lo && c1 <= hi && cont(2) && cont(3) ? 4 : 0;
-  }
-  return 0;
+  size_t n;
+  return lumbra::DecodeRune(s, &n) == lumbra::kRuneError && n == 1 ? 0 : n;
 }
 
 // The expressions match as Go's engine does, which reads each byte that

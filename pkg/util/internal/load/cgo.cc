@@ -1,19 +1,19 @@
 #include "pkg/util/internal/load/cgo.h"
 
-#include <utf8proc.h>
-
 #include "pkg/base/path.h"
-#include "pkg/golang/text.h"
+#include "pkg/base/text.h"
+#include "pkg/base/unicode.h"
+#include "pkg/base/utf8.h"
 
 namespace load {
 
 namespace {
 
-using golang::AppendRune;
-using golang::DecodeRune;
-using golang::Fields;
-using golang::IsSpace;
-using golang::TrimSpace;
+using lumbra::AppendRune;
+using lumbra::DecodeRune;
+using lumbra::Fields;
+using lumbra::IsSpace;
+using lumbra::TrimSpace;
 
 // Splits a #cgo argument text at white space, honouring single and double
 // quotes and backslash escapes. Returns false for an unclosed quote or a

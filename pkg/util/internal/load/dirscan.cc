@@ -10,13 +10,15 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
+#include "pkg/base/text.h"
+#include "pkg/base/utf8.h"
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
-#include "pkg/golang/text.h"
+#include "pkg/util/internal/load/buildcontext.h"
 #include "pkg/util/internal/load/cgo.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/header.h"
 
 namespace load {
@@ -59,22 +61,23 @@ int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::
 // Reads the head of the source file at `path` (ReadGoHeader for a Go file,
 // else ReadLeadingComments). Returns the error message, or "".
 // `regular`: the directory listing says it is a regular file.
-std::string ReadFileHead(const std::string& path, bool regular, bool is_go, Header* head) {
+std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool regular, bool is_go,
+                         Header* head) {
   // Only regular files are read. A FIFO or device is not even opened (a
   // FIFO would wait for a writer, a device could have no end); a socket
   // fails as opening it would. A directory reached through a link fails at
   // the read, as it does for Go.
   if (!regular) {
-    const FileStatus& fs = FsCache::Get().Stat(path);
-    if (!fs.ok()) return "open " + path + ": " + GoErrnoText(fs.err);
-    if (S_ISSOCK(fs.st.st_mode)) return "open " + path + ": " + GoErrnoText(ENXIO);
+    const lumbra::FileStatus& fs = cache.Stat(path);
+    if (!fs.ok()) return "open " + path + ": " + lumbra::ErrnoText(fs.err);
+    if (S_ISSOCK(fs.st.st_mode)) return "open " + path + ": " + lumbra::ErrnoText(ENXIO);
     if (!S_ISREG(fs.st.st_mode) && !S_ISDIR(fs.st.st_mode)) {
       return "read " + path + ": not a regular file";
     }
   }
   // Without blocking, in case the file was replaced since it was listed.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "open " + path + ": " + GoErrnoText(errno);
+  if (fd < 0) return "open " + path + ": " + lumbra::ErrnoText(errno);
   struct stat st;
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
     ::close(fd);
@@ -94,7 +97,7 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
   if (list == nullptr || list->errors.empty()) return error.Message();
   std::string msg;
   for (golang::SyntaxError e : list->errors) {
-    e.pos.filename = ShortPath(settings, e.pos.filename);
+    e.pos.filename = lumbra::ShortPath(settings.cwd, e.pos.filename);
     msg += "\n" + e.String();
   }
   return msg;
@@ -103,8 +106,8 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
 // The per-directory scan: state carried from one file to the next.
 class DirScanner {
  public:
-  DirScanner(const Settings& s, const std::string& dir, const ScanOptions& opt)
-      : settings_(s), ctx_(MakeBuildContext(s)), dir_(dir), opt_(opt) {}
+  DirScanner(const Settings& s, lumbra::FsCache& fs, const std::string& dir, const ScanOptions& opt)
+      : settings_(s), fs_(fs), ctx_(MakeBuildContext(s)), dir_(dir), opt_(opt) {}
 
   DirScan Run();
 
@@ -123,6 +126,7 @@ class DirScanner {
   void Finish();
 
   const Settings& settings_;
+  lumbra::FsCache& fs_;
   golang::BuildContext ctx_;
   const std::string& dir_;
   const ScanOptions& opt_;
@@ -142,12 +146,12 @@ DirScan DirScanner::Run() {
       if (!(ok = ScanFile(name, false))) break;
     }
   } else {
-    const DirListing& listing = FsCache::Get().ReadDir(dir_);
+    const lumbra::DirListing& listing = fs_.ReadDir(dir_);
     if (listing.err != 0) {
-      Fail("open " + dir_ + ": " + GoErrnoText(listing.err));
+      Fail("open " + dir_ + ": " + lumbra::ErrnoText(listing.err));
       return std::move(out_);
     }
-    for (const DirEntry& e : listing.entries) {
+    for (const lumbra::DirEntry& e : listing.entries) {
       if (e.is_dir) continue;
       if (!(ok = ScanFile(e.name, e.is_regular))) break;
     }
@@ -190,7 +194,7 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
 
   const std::string path = lumbra::JoinPath({dir_, name});
   Header head;
-  std::string err = ReadFileHead(path, regular, is_go, &head);
+  std::string err = ReadFileHead(fs_, path, regular, is_go, &head);
   if (!err.empty()) return Fail(err);
 
   golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
@@ -372,21 +376,20 @@ std::string_view LeadingWord(std::string_view s, std::string_view* rest) {
   s = SkipBlanksAndComments(s);
   size_t i = 0;
   while (i < s.size()) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                          static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) break;
+    size_t n;
+    char32_t cp = lumbra::DecodeRune(s.substr(i), &n);
+    if (cp == lumbra::kRuneError && n == 1) break;
     bool letter = false;
     if (cp < 0x80) {
       letter = std::isalnum(static_cast<unsigned char>(cp)) || cp == '_';
     } else {
-      utf8proc_category_t cat = utf8proc_category(cp);
+      utf8proc_category_t cat = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
       letter = cat == UTF8PROC_CATEGORY_LU || cat == UTF8PROC_CATEGORY_LL ||
                cat == UTF8PROC_CATEGORY_LT || cat == UTF8PROC_CATEGORY_LM ||
                cat == UTF8PROC_CATEGORY_LO;
     }
     if (!letter) break;
-    i += static_cast<size_t>(n);
+    i += n;
   }
   *rest = s.substr(i);
   return s.substr(0, i);
@@ -411,8 +414,8 @@ bool FindImportComment(std::string_view data, const golang::File& f, std::string
     return false;
   }
   std::string_view rest;
-  if (LeadingWord(golang::TrimSpace(comment), &rest) != "import") return false;
-  *arg = std::string(golang::TrimSpace(rest));
+  if (LeadingWord(lumbra::TrimSpace(comment), &rest) != "import") return false;
+  *arg = std::string(lumbra::TrimSpace(rest));
   return true;
 }
 
@@ -521,27 +524,22 @@ std::string FoldKey(std::string_view s) {
       ++i;
       continue;
     }
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                          static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (n <= 0) {
-      cp = 0xFFFD;
-      n = 1;
-    } else if (cp != 0x130 && cp != 0x131) {  // dotted/dotless i fold only to themselves
-      cp = utf8proc_tolower(utf8proc_toupper(cp));
+    size_t n;
+    char32_t cp = lumbra::DecodeRune(s.substr(i), &n);
+    if (cp != 0x130 && cp != 0x131) {  // dotted/dotless i fold only to themselves
+      cp = static_cast<char32_t>(utf8proc_tolower(utf8proc_toupper(static_cast<utf8proc_int32_t>(cp))));
     }
-    utf8proc_uint8_t enc[4];
-    utf8proc_ssize_t len = utf8proc_encode_char(cp, enc);
-    out.append(reinterpret_cast<const char*>(enc), static_cast<size_t>(len));
-    i += static_cast<size_t>(n);
+    lumbra::AppendRune(&out, cp);
+    i += n;
   }
   return out;
 }
 
 }  // namespace
 
-DirScan ScanDir(const Settings& settings, const std::string& dir, const ScanOptions& options) {
-  DirScanner scanner(settings, dir, options);
+DirScan ScanDir(const Settings& settings, lumbra::FsCache& fs, const std::string& dir,
+                const ScanOptions& options) {
+  DirScanner scanner(settings, fs, dir, options);
   return scanner.Run();
 }
 

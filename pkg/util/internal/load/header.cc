@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "pkg/util/internal/load/settings.h"
+#include "pkg/base/errno.h"
 
 namespace load {
 
@@ -84,7 +84,7 @@ bool HeadReader::Fill() {
   long n = src_->Read(&buf_, chunk_, &err);
   chunk_ = std::min(chunk_ * 2, kMaxChunk);
   if (n < 0) {
-    io_error_ = "read " + name_ + ": " + GoErrnoText(err);
+    io_error_ = "read " + name_ + ": " + lumbra::ErrnoText(err);
     return false;
   }
   if (n == 0) {

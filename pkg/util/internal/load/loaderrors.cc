@@ -2,13 +2,10 @@
 
 #include <string.h>
 
-#include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
 
 namespace load {
-
-std::string ErrnoText(int err) { return lumbra::ErrnoText(err); }
 
 std::string CannotFindMessage(const Settings& settings, const std::string& path,
                               const std::vector<std::string>& vendor_tried) {

@@ -9,10 +9,6 @@
 
 namespace load {
 
-// The text of a system error number as Go prints it ("no such file or
-// directory").
-std::string ErrnoText(int err);
-
 // "cannot find package %q in any of:\n..." with the vendor directories tried
 // (the first marked "(vendor tree)"), GOROOT's candidate and each GOPATH
 // tree's candidate, or the lines saying that GOROOT or GOPATH is not set.

@@ -24,12 +24,5 @@ TEST(LoadErrorsTest, CannotFindListsEveryCandidate) {
             "\t/b/src/x\ty");
 }
 
-TEST(LoadErrorsTest, SystemErrorsReadAsGoPrintsThem) {
-  EXPECT_EQ(ErrnoText(ENOENT), "no such file or directory");
-  EXPECT_EQ(ErrnoText(EACCES), "permission denied");
-  EXPECT_EQ(ErrnoText(ENOTDIR), "not a directory");
-  EXPECT_EQ(ErrnoText(ELOOP), "too many levels of symbolic links");
-}
-
 }  // namespace
 }  // namespace load

@@ -3,7 +3,6 @@
 #include "pkg/util/internal/load/loader.h"
 
 #include "pkg/base/path.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/vendor.h"
 
@@ -22,7 +21,7 @@ bool Loader::DependsOn(const std::string& dep, const std::string& path) {
       std::string q = std::move(work.back());
       work.pop_back();
       std::string dir = src + "/" + q;
-      if (!FsCache::Get().IsDir(dir)) continue;
+      if (!fs_.IsDir(dir)) continue;
       std::vector<std::string> imports;
       auto loaded = cache_.find(q);
       if (loaded != cache_.end() && loaded->second->Imports) {
@@ -31,13 +30,13 @@ bool Loader::DependsOn(const std::string& dep, const std::string& path) {
         const DirScan& scan = PeekScan(dir, q, !HasVendorElement(q));
         if (scan.pkg.Imports) imports = *scan.pkg.Imports;
       }
-      if (q == "runtime" || (StartsWith(q, "runtime/internal/") && q != "runtime/internal/sys")) {
+      if (q == "runtime" || (q.starts_with("runtime/internal/") && q != "runtime/internal/sys")) {
         imports.push_back("runtime/internal/sys");
       }
       VendorParent parent{settings_.goroot, dir, q, false};
       for (const std::string& imp : imports) {
         if (imp == "C" || IsLocalImport(imp) || lumbra::IsAbsPath(imp) || imp.empty()) continue;
-        std::string resolved = VendoredImportPath(parent, imp);
+        std::string resolved = VendoredImportPath(fs_, parent, imp);
         if (!IsStandardImportPath(resolved)) continue;
         if (seen.insert(resolved).second) work.push_back(resolved);
       }
@@ -63,7 +62,7 @@ std::vector<std::string> Loader::ImplicitImports(const Package& p) {
       !cyclic("syscall")) {
     out.push_back("syscall");
   }
-  const bool runtime_internal = std_pkg && StartsWith(path, "runtime/internal/");
+  const bool runtime_internal = std_pkg && path.starts_with("runtime/internal/");
   if (!is("runtime") && !is("unsafe") && !runtime_internal && !cyclic("runtime")) {
     out.push_back("runtime");
     if (p.is_cmd && settings_.goarch == "arm" && !cyclic("math")) out.push_back("math");

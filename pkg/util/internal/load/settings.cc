@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "pkg/base/errno.h"
+#include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/experiment.h"
 
@@ -209,8 +210,6 @@ int GorootRelease(const std::string& goroot) {
   return n < 1 ? 9 : n;
 }
 
-std::string GoErrnoText(int err) { return lumbra::ErrnoText(err); }
-
 std::string BuiltDefaultGoroot() { return LUMBRA_DEFAULT_GOROOT; }
 
 lumbra::Result<std::string> ProcessWorkingDirectory() {
@@ -219,7 +218,7 @@ lumbra::Result<std::string> ProcessWorkingDirectory() {
   struct stat dot;
   if (::stat(".", &dot) != 0) {
     int err = errno;
-    return {"", lumbra::MakeError("stat .: " + GoErrnoText(err))};
+    return {"", lumbra::MakeError("stat .: " + lumbra::ErrnoText(err))};
   }
   if (const char* pwd = ::getenv("PWD"); pwd != nullptr && pwd[0] == '/') {
     struct stat st;
@@ -237,7 +236,7 @@ lumbra::Result<std::string> ProcessWorkingDirectory() {
     buf.resize(buf.size() * 2);
   }
   int err = errno;
-  return {"", lumbra::MakeError("getwd: " + GoErrnoText(err))};
+  return {"", lumbra::MakeError("getwd: " + lumbra::ErrnoText(err))};
 }
 
 SettingsSource ProcessSettingsSource() {
@@ -307,93 +306,9 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
   return result;
 }
 
-golang::BuildContext MakeBuildContext(const Settings& settings) {
-  golang::BuildContext ctx;
-  ctx.goos = settings.goos;
-  ctx.goarch = settings.goarch;
-  ctx.cgo_enabled = settings.cgo_enabled;
-  ctx.release = settings.release;
-  ctx.experiments = settings.experiments;
-  return ctx;
-}
-
-namespace {
-
-// Writes `line` (given a line end when it has none) to standard error, and
-// ends the process with `status`.
-[[noreturn]] void EndWithLine(std::string line, int status) {
-  std::cout.flush();
-  fflush(stdout);
-  if (line.empty() || line.back() != '\n') line.push_back('\n');
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(2, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  std::exit(status);
-}
-
-}  // namespace
-
-void Fatal(const std::string& message, int status) {
-  time_t now = ::time(nullptr);
-  struct tm tm;
-  char stamp[64] = "";
-  if (::localtime_r(&now, &tm) != nullptr) ::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
-  EndWithLine(stamp + message, status);
-}
-
 void FatalSettings(const lumbra::Error& err) {
-  if (dynamic_cast<const ToolchainError*>(&err) != nullptr) EndWithLine(err.Message(), 2);
-  Fatal(err.Message(), 1);
-}
-
-std::string RelPath(const std::string& base, const std::string& target, bool* ok) {
-  *ok = false;
-  std::string b = lumbra::CleanPath(base), t = lumbra::CleanPath(target);
-  if (lumbra::IsAbsPath(b) != lumbra::IsAbsPath(t)) return "";
-  if (b == t) {
-    *ok = true;
-    return ".";
-  }
-  if (b == ".") b.clear();
-  if (b == "/") b.clear();
-  if (t == "/") t.clear();
-  auto split = [](const std::string& p) {
-    std::vector<std::string> parts;
-    size_t start = p.empty() || p[0] != '/' ? 0 : 1;
-    while (start <= p.size() && !p.empty()) {
-      size_t slash = p.find('/', start);
-      parts.push_back(p.substr(start, slash == std::string::npos ? std::string::npos
-                                                                 : slash - start));
-      if (slash == std::string::npos) break;
-      start = slash + 1;
-    }
-    return parts;
-  };
-  std::vector<std::string> bp = split(b), tp = split(t);
-  size_t common = 0;
-  while (common < bp.size() && common < tp.size() && bp[common] == tp[common]) ++common;
-  std::string out;
-  for (size_t i = common; i < bp.size(); ++i) {
-    if (bp[i] == "..") return "";  // cannot climb out of an unknown directory
-    out += out.empty() ? ".." : "/..";
-  }
-  for (size_t i = common; i < tp.size(); ++i) {
-    if (!out.empty()) out.push_back('/');
-    out += tp[i];
-  }
-  *ok = true;
-  return out.empty() ? "." : out;
-}
-
-std::string ShortPath(const Settings& settings, const std::string& path) {
-  bool ok = false;
-  std::string rel = RelPath(settings.cwd, path, &ok);
-  if (ok && rel.size() < path.size()) return rel;
-  return path;
+  if (dynamic_cast<const ToolchainError*>(&err) != nullptr) lumbra::FatalPlain(err.Message(), 2);
+  lumbra::Fatal(err.Message(), 1);
 }
 
 }  // namespace load

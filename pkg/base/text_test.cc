@@ -1,22 +1,9 @@
-#include "pkg/golang/text.h"
+#include "pkg/base/text.h"
 
 #include <gtest/gtest.h>
 
-namespace golang {
+namespace lumbra {
 namespace {
-
-TEST(Text, DecodeReadsBadBytesAsReplacement) {
-  size_t n;
-  EXPECT_EQ(DecodeRune("\xc3\xa9x", &n), U'\u00e9');
-  EXPECT_EQ(n, 2u);
-  EXPECT_EQ(DecodeRune("\xff", &n), U'\ufffd');
-  EXPECT_EQ(n, 1u);
-  EXPECT_EQ(DecodeRune("\xe2\x82", &n), U'\ufffd');  // truncated
-  EXPECT_EQ(n, 1u);
-  std::string s;
-  AppendRune(&s, U'\u3000');
-  EXPECT_EQ(s, "\xe3\x80\x80");
-}
 
 TEST(Text, TrimAndSplitAtGoWhiteSpace) {
   EXPECT_EQ(TrimSpace(" \t\u00a0a b\u3000\n"), "a b");
@@ -28,4 +15,4 @@ TEST(Text, TrimAndSplitAtGoWhiteSpace) {
 }
 
 }  // namespace
-}  // namespace golang
+}  // namespace lumbra

@@ -1,37 +1,9 @@
-#include "pkg/golang/text.h"
+#include "pkg/base/text.h"
 
-#include <utf8proc.h>
+#include "pkg/base/unicode.h"
+#include "pkg/base/utf8.h"
 
-namespace golang {
-
-char32_t DecodeRune(std::string_view s, size_t* len) {
-  utf8proc_int32_t r;
-  utf8proc_ssize_t n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data()),
-                                        static_cast<utf8proc_ssize_t>(s.size()), &r);
-  if (n <= 0) {
-    *len = 1;
-    return 0xFFFD;
-  }
-  *len = static_cast<size_t>(n);
-  return static_cast<char32_t>(r);
-}
-
-void AppendRune(std::string* out, char32_t r) {
-  utf8proc_uint8_t buf[4];
-  utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(r), buf);
-  out->append(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
-}
-
-bool IsSpace(char32_t r) {
-  switch (r) {
-    case '\t': case '\n': case '\v': case '\f': case '\r': case ' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return r >= 0x2000 && r <= 0x200A;
-  }
-}
+namespace lumbra {
 
 namespace {
 
@@ -82,4 +54,4 @@ std::vector<std::string_view> Fields(std::string_view s) {
   return out;
 }
 
-}  // namespace golang
+}  // namespace lumbra
