@@ -54,7 +54,9 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
 load::RunContext& StartLoader() {
   Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
   if (!settings.ok()) load::FatalSettings(*settings.error);
-  return *new load::RunContext(std::move(settings.value));
+  // Held from a static, so that it stays reachable until the process ends.
+  static load::RunContext* run = new load::RunContext(std::move(settings.value));
+  return *run;
 }
 
 // The run's status once everything is out: a report, help screen or version
