@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/base/concat.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -64,7 +65,7 @@ class Robust : public ::testing::Test {
     o.cwd = t_.path();
     RunResult r = testutil::Run(argv, o);
     std::string shown;
-    for (const auto& a : args) shown += " " + a.substr(0, 60);
+    for (const auto& a : args) shown += lumbra::Concat(" ", std::string_view(a).substr(0, 60));
     ExpectOrderlyEnd(r, shown);
     return r;
   }
