@@ -12,7 +12,6 @@
 #include "cmd/lumbra/options.h"
 #include "cmd/lumbra/output.h"
 #include "cmd/lumbra/reports.h"
-#include "pkg/base/fatal.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/run.h"
