@@ -278,7 +278,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
     t.Field("Error", (p->Error != nullptr) == g.Error, path,
             p->Error ? p->Error->Message() : "error there");
 
-    const Strings deps = p->Deps.value_or(Strings{});
+    const Strings deps = p->Deps.Paths().value_or(Strings{});
     Set ours(deps.begin(), deps.end());
     Set theirs(g.Deps.begin(), g.Deps.end());
 

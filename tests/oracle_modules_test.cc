@@ -193,7 +193,7 @@ TEST(OracleModulesTest, ImportersAgreeWithGoList) {
     EXPECT_EQ(Show(load::VendoredImportPaths(run, p, p->XTestImports).value_or(Strings{})),
               Show(Sorted(Split(f[3], ' '))))
         << path;
-    EXPECT_EQ(Show(non_standard(p->Deps.value_or(Strings{}))), Show(non_standard(Split(f[4], ' '))))
+    EXPECT_EQ(Show(non_standard(p->Deps.Paths().value_or(Strings{}))), Show(non_standard(Split(f[4], ' '))))
         << path;
     EXPECT_EQ(p->Incomplete, f[5] == "true") << path;
     Strings errors;

@@ -72,18 +72,10 @@ class DumpWriter {
     out_->append(v ? "true" : "false");
   }
   void List(std::string_view name, const load::StringList& v) {
-    Name(name);
-    out_->append("[]string");
-    if (!v) {
-      out_->append("(nil)");
-      return;
-    }
-    out_->push_back('{');
-    for (size_t i = 0; i < v->size(); ++i) {
-      if (i > 0) out_->append(", ");
-      AppendQuoted(out_, (*v)[i]);
-    }
-    out_->push_back('}');
+    Texts(name, v.has_value(), v ? v->size() : 0, [&](size_t i) -> const std::string& { return (*v)[i]; });
+  }
+  void List(std::string_view name, const load::DepList& v) {
+    Texts(name, v.has_value(), v.size(), [&](size_t i) -> const std::string& { return v.path(i); });
   }
   void ErrorRef(std::string_view name, const load::PackageError* e) {
     Name(name);
@@ -106,6 +98,22 @@ class DumpWriter {
   }
 
  private:
+  // A list of `n` texts, text(i) giving each: []string(nil) when absent.
+  template <typename Text>
+  void Texts(std::string_view name, bool present, size_t n, Text text) {
+    Name(name);
+    out_->append("[]string");
+    if (!present) {
+      out_->append("(nil)");
+      return;
+    }
+    out_->push_back('{');
+    for (size_t i = 0; i < n; ++i) {
+      if (i > 0) out_->append(", ");
+      AppendQuoted(out_, text(i));
+    }
+    out_->push_back('}');
+  }
   void Name(std::string_view name) {
     if (!first_) out_->append(", ");
     first_ = false;

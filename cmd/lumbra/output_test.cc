@@ -50,7 +50,10 @@ load::PackagePublic SampleRecord() {
   p.GoFiles = std::vector<std::string>{"a.go", "caf\u00e9.go"};
   p.IgnoredGoFiles = std::vector<std::string>{"x\xff.go"};
   p.Imports = std::vector<std::string>{};
-  p.Deps = std::vector<std::string>{"errors", "runtime"};
+  load::PackagePublic errors, runtime;
+  errors.ImportPath = "errors";
+  runtime.ImportPath = "runtime";
+  p.Deps = load::DepList({&errors, &runtime});
   p.Incomplete = true;
   p.TestGoFiles = std::vector<std::string>{"a_test.go"};
   p.XTestImports = std::vector<std::string>{"\u00a0\x7f\u200b\U0010ffff"};
@@ -158,9 +161,11 @@ TEST(PackageDump, TextIsQuotedAsGoQuotesIt) {
     texts.push_back("ex/" + std::string(1, static_cast<char>(c)) + "/p");
   }
   for (const std::string& t : texts) {
-    load::PackagePublic p;
+    load::PackagePublic p, dep, plain;
     p.Dir = t;
-    p.Deps = std::vector<std::string>{t, "plain"};
+    dep.ImportPath = t;
+    plain.ImportPath = "plain";
+    p.Deps = load::DepList({&dep, &plain});
     std::string out;
     AppendPackageDump(&out, p);
     const std::string q = golang::Quote(t);

@@ -110,7 +110,8 @@ std::string ComputeBuildID(const Settings& s, BuildIdInputs& in, const Package& 
     if (s.goarch == "386") d.Add("GO386=" + s.go386 + "\n");
     if (s.goarch == "arm") d.Add("GOARM=" + s.goarm + "\n");
   }
-  for (const Package* dep : p.deps) {
+  for (size_t i = 0; i < p.Deps.size(); ++i) {
+    const Package* dep = DepAt(p, i);
     if (dep == nullptr) continue;
     d.Add("dep ");
     d.Add(dep->ImportPath);

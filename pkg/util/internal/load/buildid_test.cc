@@ -39,7 +39,7 @@ TEST(BuildIDTest, DigestOfFilesSettingsAndDependencies) {
   all.IgnoredGoFiles = List{"i.go"};
   all.TestGoFiles = List{"a_test.go"};
   all.XTestGoFiles = List{"x_test.go"};
-  all.deps = {&b, &fmt};
+  all.Deps = DepList({&b, &fmt});
 
   Package one;
   one.ImportPath = "ex/one";
@@ -83,7 +83,7 @@ TEST(BuildIDTest, DigestOfALongText) {
     std::snprintf(name, sizeof name, "ex/d%04zu", i);
     deps[i].ImportPath = i < 1000 ? name : "ex/" + std::string(20000, 'x');
     deps[i].build_id = "b";
-    p.deps.push_back(&deps[i]);
+    p.Deps.push_back(&deps[i]);
   }
   // sha1sum of "file a.go\n", "dep ex/d0000 b\n" ... "dep ex/d0999 b\n" and
   // "dep ex/xx...x b\n" with 20000 x's, 35020 bytes in all.

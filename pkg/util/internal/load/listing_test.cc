@@ -90,7 +90,7 @@ TEST_F(LoadTest, ImportPathsSearchGorootThenEachTree) {
   EXPECT_FALSE(app->Incomplete);
   // Entries replaced in place: the vendored one is out of byte order.
   EXPECT_EQ(*app->Imports, (Strings{"ex/lib", "fmt", "ex/app/vendor/vlib"}));
-  EXPECT_EQ(*app->Deps, (Strings{"errors", "ex/app/vendor/vlib", "ex/lib", "fmt", "internal/abi",
+  EXPECT_EQ(*app->Deps.Paths(), (Strings{"errors", "ex/app/vendor/vlib", "ex/lib", "fmt", "internal/abi",
                                  "runtime", "runtime/internal/sys", "unsafe"}));
   EXPECT_FALSE(app->DepsErrors.has_value());
 
@@ -127,7 +127,7 @@ TEST_F(LoadTest, ImplicitDependenciesMakeNoCycleWithRuntime) {
     EXPECT_EQ(p->Error, nullptr) << c.path << ": " << p->Error->Message();
     EXPECT_FALSE(p->Incomplete) << c.path;
     ASSERT_TRUE(p->Deps.has_value()) << c.path;
-    EXPECT_EQ(*p->Deps, c.deps) << c.path;
+    EXPECT_EQ(*p->Deps.Paths(), c.deps) << c.path;
   }
   // Implicit dependencies never show in Imports.
   EXPECT_EQ(*List("errors")->Imports, Strings{});
@@ -147,9 +147,9 @@ TEST_F(LoadTest, ImplicitDependenciesOfCgoPackagesAndArmCommands) {
   };
   Package* usecgo = List("ex/usecgo");
   EXPECT_EQ(*usecgo->Imports, Strings{"C"});  // "C" stays, implicit ones never show
-  EXPECT_EQ(*usecgo->Deps, with({"runtime/cgo", "syscall"}));
-  EXPECT_EQ(*List("runtime/cgo")->Deps, with({}));
-  EXPECT_EQ(*List("runtime/race")->Deps, with({"runtime/cgo"}));
+  EXPECT_EQ(*usecgo->Deps.Paths(), with({"runtime/cgo", "syscall"}));
+  EXPECT_EQ(*List("runtime/cgo")->Deps.Paths(), with({}));
+  EXPECT_EQ(*List("runtime/race")->Deps.Paths(), with({"runtime/cgo"}));
   // On arm a command also depends on math.
   Settings arm;
   arm.goroot = Sub("goroot");
@@ -157,16 +157,16 @@ TEST_F(LoadTest, ImplicitDependenciesOfCgoPackagesAndArmCommands) {
   arm.cwd = tmp_.path();
   arm.goarch = "arm";
   Start(arm);
-  EXPECT_EQ(*List("cmd/gofmt")->Deps, with({"errors", "fmt", "math"}));
-  EXPECT_EQ(*List("fmt")->Deps, with({"errors"}));
+  EXPECT_EQ(*List("cmd/gofmt")->Deps.Paths(), with({"errors", "fmt", "math"}));
+  EXPECT_EQ(*List("fmt")->Deps.Paths(), with({"errors"}));
 }
 
 TEST_F(LoadTest, RecordsAreCachedAndShared) {
   Package* app = List("ex/app");
   EXPECT_EQ(List("ex/app"), app);
   Package* lib = List("ex/lib");
-  ASSERT_EQ(app->deps.size(), 8u);
-  EXPECT_EQ(app->deps[2], lib);  // Deps order: ex/lib is third
+  ASSERT_EQ(app->Deps.size(), 8u);
+  EXPECT_EQ(app->Deps.records()[2], lib);  // Deps order: ex/lib is third
   EXPECT_EQ(app->imports[0], lib);
   // A command listed twice comes from the command cache.
   EXPECT_EQ(List("cmd/gofmt"), List("cmd/gofmt"));
@@ -228,7 +228,7 @@ TEST_F(LoadTest, ErrorsOfImportsStayWithTheImporter) {
   ASSERT_NE(user, nullptr);
   EXPECT_EQ(user->Error, nullptr);
   EXPECT_TRUE(user->Incomplete);
-  EXPECT_EQ(*user->Deps, (Strings{"gone", "internal/abi", "runtime", "runtime/internal/sys", "unsafe"}));
+  EXPECT_EQ(*user->Deps.Paths(), (Strings{"gone", "internal/abi", "runtime", "runtime/internal/sys", "unsafe"}));
   ASSERT_TRUE(user->DepsErrors.has_value());
   ASSERT_EQ(user->DepsErrors->size(), 1u);
   const PackageError& e = *user->DepsErrors->front();
@@ -277,7 +277,7 @@ TEST_F(LoadTest, ImportCycles) {
             "import cycle not allowed\npackage ex/cyca\n\timports ex/cycb\n\timports ex/cyca\n");
   EXPECT_TRUE(a->Incomplete);
   // Each member depends on the other and, through it, on itself.
-  EXPECT_EQ(*a->Deps, (Strings{"ex/cyca", "ex/cycb", "internal/abi", "runtime",
+  EXPECT_EQ(*a->Deps.Paths(), (Strings{"ex/cyca", "ex/cycb", "internal/abi", "runtime",
                                "runtime/internal/sys", "unsafe"}));
   Package* b = List("ex/cycb");
   EXPECT_EQ(b->Error, nullptr);
@@ -317,7 +317,7 @@ TEST_F(LoadTest, ErrorsThatDependOnTheImporter) {
   ASSERT_EQ(got.size(), 5u);
   EXPECT_EQ(got[0].path, "./rel");
   EXPECT_EQ(got[0].err, "local import \"./rel\" in non-local package");
-  EXPECT_EQ(user->Deps->front(), rel);
+  EXPECT_EQ(user->Deps.path(0), rel);
   for (size_t i = 0; i < want.size(); ++i) {
     EXPECT_EQ(got[i + 1].path, want[i].path);
     EXPECT_EQ(got[i + 1].err, want[i].err);
@@ -355,7 +355,7 @@ TEST_F(LoadTest, DependencyReachedTwiceKeepsTheRecordWithTheError) {
     for (const char* implicit : {"internal/abi", "runtime", "runtime/internal/sys", "unsafe"}) {
       c.deps.push_back(implicit);
     }
-    EXPECT_EQ(*m->Deps, c.deps) << c.path;
+    EXPECT_EQ(*m->Deps.Paths(), c.deps) << c.path;
     ASSERT_TRUE(m->DepsErrors.has_value()) << c.path;
     ASSERT_EQ(m->DepsErrors->size(), 1u) << c.path;
     EXPECT_EQ(m->DepsErrors->front()->Err, "use of internal package not allowed") << c.path;
@@ -392,7 +392,7 @@ TEST_F(LoadTest, ChecksAfterLoadingKeepTheDependencies) {
     EXPECT_EQ(p->Error->ImportStack, Strings{c.path});
     EXPECT_FALSE(p->Incomplete) << c.path;
     ASSERT_TRUE(p->Deps.has_value()) << c.path;
-    EXPECT_EQ(p->Deps->front(), "ex/lib") << c.path;
+    EXPECT_EQ(p->Deps.path(0), "ex/lib") << c.path;
     // Its imports were loaded: a later listing is no cycle.
     EXPECT_FALSE(List(c.path)->Incomplete) << c.path;
   }
@@ -477,7 +477,7 @@ TEST_F(LoadTest, NamesEndingInGoAreFilesOnlyWhenTheyAre) {
   EXPECT_NE(none->Error->Message().find("cannot find package \"ex/none.go\""), std::string::npos);
   Package* user = List("ex/user");
   EXPECT_EQ(user->Error, nullptr);
-  EXPECT_EQ(*user->Deps,
+  EXPECT_EQ(*user->Deps.Paths(),
             (Strings{"ex/nats.go", "internal/abi", "runtime", "runtime/internal/sys", "unsafe"}));
   EXPECT_FALSE(user->Incomplete);
   // The directory's own listing, from a working directory without the name.
@@ -532,7 +532,7 @@ TEST_F(LoadTest, ManyImportsKeepTheRecordWithTheError) {
   Write("gopath/src/ex/m/m.go", GoFile("m", imports));
   Package* m = List("ex/m");
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(*m->Deps, want);
+  EXPECT_EQ(*m->Deps.Paths(), want);
   ASSERT_TRUE(m->DepsErrors.has_value());
   ASSERT_EQ(m->DepsErrors->size(), 1u);
   EXPECT_EQ(m->DepsErrors->front()->Err, "use of internal package not allowed");
@@ -549,7 +549,7 @@ TEST_F(LoadTest, LongImportChainsDoNotExhaustTheStack) {
   ASSERT_NE(head, nullptr);
   EXPECT_EQ(head->Error, nullptr);
   EXPECT_FALSE(head->Incomplete);
-  EXPECT_EQ(head->Deps->size(), static_cast<size_t>(n - 1 + 4));  // + runtime and its closure
+  EXPECT_EQ(head->Deps.size(), static_cast<size_t>(n - 1 + 4));  // + runtime and its closure
 }
 
 }  // namespace

@@ -28,10 +28,8 @@ struct StaleState {
 
 // A loaded package. Owned by the loader's package cache for the whole run.
 struct Package : PackagePublic {
-  // The records of the resolved imports, in Imports order ("C" left out), and
-  // of every dependency, in Deps order.
+  // The records of the resolved imports, in Imports order ("C" left out).
   std::vector<Package*> imports;
-  std::vector<Package*> deps;
 
   std::string target;     // the internal install target (may be set where Target is "")
   std::string build_id;   // computed when loading ran to its end
@@ -46,6 +44,11 @@ struct Package : PackagePublic {
 
   StaleState stale;
 };
+
+// The record of dependency i of `p` (Deps holds records the loader made).
+inline const Package* DepAt(const Package& p, size_t i) {
+  return static_cast<const Package*>(p.Deps.records()[i]);
+}
 
 }  // namespace load
 

@@ -33,15 +33,15 @@ bool IsMovedCommand(const std::string& path) {
 // Whether `dep` takes the place of `old`, a record of the same import path
 // met earlier, among a package's dependencies: it carries an error and
 // `old` none, or one reached by a shorter chain.
-bool Replaces(const Package* dep, const Package* old) {
+bool Replaces(const PackagePublic* dep, const PackagePublic* old) {
   return dep->Error &&
          (!old->Error || old->Error->ImportStack.size() > dep->Error->ImportStack.size());
 }
 
 // Merges the records [first, last), sorted by import path without repeats,
 // into `into`, sorted likewise; `out` is scratch space.
-void MergeDeps(std::vector<Package*>* into, Package* const* first, Package* const* last,
-               std::vector<Package*>* out) {
+void MergeDeps(DepRecords* into, DepRecord const* first, DepRecord const* last,
+               DepRecords* out) {
   out->clear();
   out->reserve(into->size() + static_cast<size_t>(last - first));
   auto a = into->begin();
@@ -198,8 +198,10 @@ void Loader::Accept(Frame& frame, Package* child) {
     p->Error->Pos = FirstPos(*p, written);
   }
   // The child first, then its dependencies (already sorted).
-  AddDeps(frame, &child, &child + 1);
-  AddDeps(frame, child->deps.data(), child->deps.data() + child->deps.size());
+  const PackagePublic* self = child;
+  AddDeps(frame, &self, &self + 1);
+  const std::vector<const PackagePublic*>& deps = child->Deps.records();
+  AddDeps(frame, deps.data(), deps.data() + deps.size());
   if (i < frame.written) (*p->Imports)[i] = child->ImportPath;
   frame.imports.push_back(child);
   if (child->Incomplete) p->Incomplete = true;
@@ -211,7 +213,7 @@ void Loader::Accept(Frame& frame, Package* child) {
 // far is merged in one pass; a short one is looked up record by record, so
 // that a package with very many imports costs no pass over all its
 // dependencies per import.
-void Loader::AddDeps(Frame& frame, Package* const* first, Package* const* last) {
+void Loader::AddDeps(Frame& frame, DepRecord const* first, DepRecord const* last) {
   const size_t n = static_cast<size_t>(last - first);
   if (n * 16 >= frame.deps.size()) {
     FlushDeps(frame);
@@ -219,9 +221,9 @@ void Loader::AddDeps(Frame& frame, Package* const* first, Package* const* last) 
     return;
   }
   for (; first != last; ++first) {
-    Package* dep = *first;
+    DepRecord dep = *first;
     auto at = std::lower_bound(frame.deps.begin(), frame.deps.end(), dep->ImportPath,
-                               [](const Package* a, const std::string& b) { return a->ImportPath < b; });
+                               [](DepRecord a, const std::string& b) { return a->ImportPath < b; });
     if (at != frame.deps.end() && (*at)->ImportPath == dep->ImportPath) {
       if (Replaces(dep, *at)) *at = dep;
       continue;
@@ -240,7 +242,7 @@ void Loader::AddDeps(Frame& frame, Package* const* first, Package* const* last) 
 void Loader::FlushDeps(Frame& frame) {
   if (frame.extra.empty()) return;
   std::sort(frame.extra.begin(), frame.extra.end(),
-            [](const Package* a, const Package* b) { return a->ImportPath < b->ImportPath; });
+            [](DepRecord a, DepRecord b) { return a->ImportPath < b->ImportPath; });
   MergeDeps(&frame.deps, frame.extra.data(), frame.extra.data() + frame.extra.size(), &merged_);
   frame.extra.clear();
   frame.extra_index.clear();
@@ -252,14 +254,12 @@ void Loader::Finish(Frame& frame) {
   Package* p = frame.pkg;
   FlushDeps(frame);
   p->imports = std::move(frame.imports);
-  p->deps.assign(frame.deps.begin(), frame.deps.end());  // no spare capacity kept
-  p->Deps.emplace();
-  p->Deps->reserve(p->deps.size());
   std::vector<PackageErrorPtr> errors;
-  for (const Package* dep : p->deps) {
-    p->Deps->push_back(dep->ImportPath);
+  for (DepRecord dep : frame.deps) {
     if (dep->Error) errors.push_back(dep->Error);
   }
+  // An exact copy: no spare capacity kept.
+  p->Deps = DepList(DepRecords(frame.deps.begin(), frame.deps.end()));
   if (!errors.empty()) p->DepsErrors = std::move(errors);
   p->loading = false;
   p->loaded = true;
@@ -341,7 +341,8 @@ Package* Loader::PostChecks(const ImportCall& call, Package* p) {
     std::string parent = lumbra::CleanPath(p->Dir.substr(0, static_cast<size_t>(cut)));
     std::string src = lumbra::CleanPath(call.src_dir);
     if (lumbra::PathHasPrefix(src, parent)) return true;
-    return lumbra::PathHasPrefix(ExpandPath(src), ExpandPath(parent));
+    PathExpander& paths = modules_.paths();
+    return lumbra::PathHasPrefix(paths.Expand(src), paths.Expand(parent));
   };
   if (!visible(FindInternal(p->ImportPath))) {
     return WithError(call, p, "use of internal package not allowed", true);

@@ -38,6 +38,10 @@ struct ImportCall {
   bool use_vendor = false;                             // resolve against vendor trees
 };
 
+// A dependency as Deps holds it, and a list of them.
+using DepRecord = const PackagePublic*;
+using DepRecords = std::vector<DepRecord>;
+
 // The state of the loader for the run. Records are owned here, for the life of
 // the run context.
 class Loader {
@@ -68,10 +72,10 @@ class Loader {
     std::vector<std::string> paths;  // Imports as written, then the implicit ones
     size_t written = 0;              // how many of `paths` come from Imports
     size_t next = 0;
-    std::vector<Package*> deps;  // every dependency so far, by import path
+    DepRecords deps;  // every dependency so far, by import path
     // Dependencies met since `deps` was last merged, none of them in it, in
     // arrival order, with an index by import path.
-    std::vector<Package*> extra;
+    DepRecords extra;
     std::unordered_map<std::string_view, size_t> extra_index;
     std::vector<Package*> imports;
   };
@@ -94,7 +98,7 @@ class Loader {
   // frame: the standard-package check, the resolved path, the dependencies.
   void Accept(Frame& frame, Package* child);
   // Adds [first, last), sorted by import path, to the frame's dependencies.
-  void AddDeps(Frame& frame, Package* const* first, Package* const* last);
+  void AddDeps(Frame& frame, DepRecord const* first, DepRecord const* last);
   // Merges the frame's pending dependencies (extra) into its sorted list.
   void FlushDeps(Frame& frame);
   // Completes a package whose imports are all loaded: Deps, DepsErrors, the
@@ -169,7 +173,7 @@ class Loader {
   std::unordered_map<std::string, std::unordered_set<std::string>> closures_;  // see DependsOn
   std::vector<std::string> stack_;  // the import chain being loaded
   std::vector<Frame> frames_;
-  std::vector<Package*> merged_;  // scratch space of Accept
+  DepRecords merged_;  // scratch space of Accept
 };
 
 }  // namespace load

@@ -73,11 +73,11 @@ const DirScan& Loader::PeekScan(const std::string& dir, const std::string& impor
 std::string Loader::TreeImportPath(const std::string& dir) {
   std::string rel;
   if (!settings_.goroot.empty() &&
-      HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
+      HasSubdir(modules_.paths(), lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
     return rel;
   }
   for (size_t i = 0; i < settings_.gopath.size(); ++i) {
-    if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
+    if (!HasSubdir(modules_.paths(), lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
       continue;
     }
     if (!settings_.goroot.empty() && fs_.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
@@ -98,13 +98,13 @@ void Loader::LocateLocal(Package* p, const std::string& dir) {
   p->Dir = dir;
   std::string rel;
   if (!settings_.goroot.empty() &&
-      HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
+      HasSubdir(modules_.paths(), lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
     p->Goroot = true;
     p->Root = settings_.goroot;
     return;
   }
   for (size_t i = 0; i < settings_.gopath.size(); ++i) {
-    if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
+    if (!HasSubdir(modules_.paths(), lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
       continue;
     }
     std::string other;
@@ -161,7 +161,7 @@ void Loader::Locate(Package* p, const ImportCall& call, const std::string& looku
   }
   std::vector<std::string> tried;
   if (call.use_vendor && lookup == call.path) {
-    tried = VendorDirsTried(settings_, fs_, call.src_dir, call.path);
+    tried = VendorDirsTried(settings_, fs_, modules_.paths(), call.src_dir, call.path);
   }
   SetError(p, CannotFindMessage(settings_, lookup, tried));
 }

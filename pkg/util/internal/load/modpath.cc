@@ -101,7 +101,7 @@ bool ModuleImports::InModule(const VendorParent& parent) {
   std::string dir = lumbra::CleanPath(parent.dir);
   if (!lumbra::PathHasPrefix(dir, src)) {
     std::string rel;
-    if (!HasSubdir(src, dir, &rel)) return false;
+    if (!HasSubdir(paths_, src, dir, &rel)) return false;
     dir = lumbra::JoinPath({src, rel});
   }
   const std::string key_prefix = src + '\n';

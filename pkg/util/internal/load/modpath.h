@@ -39,6 +39,9 @@ class ModuleImports {
 
   // The file-system answers it asks for.
   lumbra::FsCache& fs() { return fs_; }
+  // The paths it, and every other rule that compares directories through
+  // their links, resolved for the run.
+  PathExpander& paths() { return paths_; }
 
   // The path that `path`, as written in `parent` and left unchanged by
   // vendor resolution, resolves to: "M/sub" for "M/vN/sub" when the parent
@@ -55,6 +58,7 @@ class ModuleImports {
 
   const Settings& settings_;
   lumbra::FsCache& fs_;
+  PathExpander paths_;
   std::unordered_map<std::string, bool> in_module_;        // by tree "src" "\n" directory
   std::unordered_map<std::string, std::string> mod_path_;  // by directory
   std::unordered_map<std::string, std::string> searched_;  // by path

@@ -37,6 +37,37 @@ class PackageError final : public lumbra::Error {
 
 using PackageErrorPtr = std::shared_ptr<PackageError>;
 
+struct PackagePublic;
+
+// The dependencies of a package, in import-path order: absent or present
+// like a StringList, printed the same way. Its entries are the records of
+// the dependencies themselves, whose ImportPath gives each text, so an entry
+// costs a pointer and no copy of the path: on a long import chain every
+// record lists the rest of the chain.
+class DepList {
+ public:
+  DepList() = default;  // absent
+  explicit DepList(std::vector<const PackagePublic*> records)
+      : present_(true), records_(std::move(records)) {}
+
+  bool has_value() const { return present_; }
+  size_t size() const { return records_.size(); }
+  // The import path of entry i.
+  inline const std::string& path(size_t i) const;
+  const std::vector<const PackagePublic*>& records() const { return records_; }
+  // Appends a record (the list becomes present).
+  void push_back(const PackagePublic* record) {
+    present_ = true;
+    records_.push_back(record);
+  }
+  // The paths as texts: absent when the list is.
+  inline StringList Paths() const;
+
+ private:
+  bool present_ = false;
+  std::vector<const PackagePublic*> records_;
+};
+
 // The public part of a package record, in its printed field order. Records are
 // created by the loader, kept in its package cache for the run, and handed
 // out by pointer: every holder sees the same object.
@@ -77,7 +108,7 @@ struct PackagePublic {
   StringList CgoPkgConfig;
 
   StringList Imports;  // always present after loading
-  StringList Deps;     // present unless loading stopped at an own error
+  DepList Deps;        // present unless loading stopped at an own error
 
   bool Incomplete = false;
   PackageErrorPtr Error;
@@ -88,6 +119,16 @@ struct PackagePublic {
   StringList XTestGoFiles;
   StringList XTestImports;
 };
+
+const std::string& DepList::path(size_t i) const { return records_[i]->ImportPath; }
+
+StringList DepList::Paths() const {
+  if (!present_) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(records_.size());
+  for (const PackagePublic* r : records_) out.push_back(r->ImportPath);
+  return out;
+}
 
 }  // namespace load
 

@@ -92,7 +92,8 @@ const lumbra::FileStatus& Tool(const Inputs& in, const char* name) {
 }
 
 bool AnyDepStale(const Package* p) {
-  for (const Package* d : p->deps) {
+  for (size_t i = 0; i < p->Deps.size(); ++i) {
+    const Package* d = DepAt(*p, i);
     if (d != nullptr && d->Stale) return true;
   }
   return false;
@@ -103,7 +104,8 @@ bool AnyDepStale(const Package* p) {
 std::pair<bool, const char*> CheckNewer(const Inputs& in, const Package* p, const struct stat& t) {
   lumbra::FsCache& fs = in.fs;
   if (p->Standard) return {false, "standard package in Go release distribution"};
-  for (const Package* d : p->deps) {
+  for (size_t i = 0; i < p->Deps.size(); ++i) {
+    const Package* d = DepAt(*p, i);
     if (d == nullptr || d->target.empty()) continue;
     const lumbra::FileStatus& ds = fs.Stat(d->target);
     if (!ds.ok() || Newer(ds.st, t)) return {true, "newer dependency"};

@@ -104,7 +104,6 @@ struct World {
     p->Goroot = p->Standard = root == s.goroot;
     p->GoFiles = List{"a.go"};
     p->Imports = List{};
-    p->Deps = List{};
     p->build_id = "ID-" + import_path;
     testutil::WriteFile(p->Dir + "/a.go", "package " + p->Name + "\n");
     SetMtime(p->Dir + "/a.go", kOld);
@@ -117,9 +116,8 @@ struct World {
   // Makes `dep` an import (and dependency) of `p`.
   static void Import(Package* p, Package* dep) {
     p->imports.push_back(dep);
-    p->deps.push_back(dep);
+    p->Deps.push_back(dep);
     p->Imports->push_back(dep->ImportPath);
-    p->Deps->push_back(dep->ImportPath);
   }
 };
 
@@ -343,7 +341,7 @@ TEST(StaleTest, LaterListingSeesADependencyTurnStale) {
   Package* c = w.Pkg("ex/c");
   World::Import(a, b);
   World::Import(b, c);
-  a->deps.push_back(c);
+  a->Deps.push_back(c);
   ComputeStale(w.Run(), a);
   EXPECT_FALSE(a->Stale);
   EXPECT_FALSE(b->Stale);
@@ -386,7 +384,7 @@ TEST(StaleTest, DeepImportChainDoesNotExhaustTheStack) {
     p->ImportPath = "ex/p" + std::to_string(i);
     if (!chain.empty()) {
       p->imports.push_back(chain.back());
-      p->deps.push_back(chain.back());
+      p->Deps.push_back(chain.back());
     }
     chain.push_back(p);
   }

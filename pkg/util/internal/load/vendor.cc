@@ -1,9 +1,5 @@
 #include "pkg/util/internal/load/vendor.h"
 
-#include <stdlib.h>
-
-#include <memory>
-
 #include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
 
@@ -22,12 +18,6 @@ constexpr char kCmdlinePath[] = "command-line-arguments";
 
 }  // namespace
 
-std::string ExpandPath(const std::string& path) {
-  std::unique_ptr<char, void (*)(void*)> real(::realpath(path.c_str(), nullptr), ::free);
-  if (!real) return path;
-  return real.get();
-}
-
 bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir) {
   const lumbra::DirListing& listing = fs.ReadDir(dir);
   for (const lumbra::DirEntry& e : listing.entries) {
@@ -37,7 +27,8 @@ bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir) {
   return false;
 }
 
-bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel) {
+bool HasSubdir(PathExpander& paths, const std::string& root, const std::string& dir,
+               std::string* rel) {
   auto try_pair = [rel](const std::string& r, const std::string& d) {
     if (!lumbra::PathHasPrefix(d, r)) return false;
     if (d.size() == r.size()) {
@@ -49,7 +40,7 @@ bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel
   };
   std::string r = lumbra::CleanPath(root), d = lumbra::CleanPath(dir);
   if (try_pair(r, d)) return true;
-  return try_pair(ExpandPath(r), ExpandPath(d));
+  return try_pair(paths.Expand(r), paths.Expand(d));
 }
 
 std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
@@ -86,11 +77,12 @@ std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
 }
 
 std::vector<std::string> VendorDirsTried(const Settings& settings, lumbra::FsCache& fs,
-                                         const std::string& src_dir, const std::string& path) {
+                                         PathExpander& paths, const std::string& src_dir,
+                                         const std::string& path) {
   std::vector<std::string> tried;
   auto search = [&](const std::string& tree) {
     std::string sub;
-    if (tree.empty() || !HasSubdir(tree, src_dir, &sub)) return;
+    if (tree.empty() || !HasSubdir(paths, tree, src_dir, &sub)) return;
     if (sub != "src" && sub.rfind("src/", 0) != 0) return;
     if (sub.find("/testdata/") != std::string::npos) return;
     for (;;) {

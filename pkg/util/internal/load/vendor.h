@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pkg/base/fscache.h"
+#include "pkg/util/internal/load/expand.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
@@ -32,19 +33,18 @@ std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
 // in ".go".
 bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir);
 
-// `path` with symbolic links resolved, or unchanged when that fails.
-std::string ExpandPath(const std::string& path);
-
 // The relative form of `dir` below `root` ("" for `root` itself) when `dir`
-// lies in `root`, lexically or once links are resolved in both; false when
-// it does not.
-bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel);
+// lies in `root`, lexically or once links are resolved in both (by `paths`);
+// false when it does not.
+bool HasSubdir(PathExpander& paths, const std::string& root, const std::string& dir,
+               std::string* rel);
 
 // The directories "V/vendor/P" that a search for P from `src_dir` tries, for
 // every V from `src_dir` up to the "src" directory of each tree (GOROOT, then
 // the GOPATH trees) that holds it, innermost first, where "V/vendor" exists.
 std::vector<std::string> VendorDirsTried(const Settings& settings, lumbra::FsCache& fs,
-                                         const std::string& src_dir, const std::string& path);
+                                         PathExpander& paths, const std::string& src_dir,
+                                         const std::string& path);
 
 }  // namespace load
 

@@ -32,6 +32,7 @@ class VendorTest : public ::testing::Test {
   testutil::TempDir tmp_;
   std::string root_;
   lumbra::FsCache fs_;
+  PathExpander paths_;
 };
 
 TEST_F(VendorTest, InnermostVendorDirectoryWithGoFilesWins) {
@@ -83,20 +84,29 @@ TEST_F(VendorTest, DirectoriesTriedByAFailedSearch) {
   Settings s;
   s.goroot = tmp_.Sub("goroot");
   s.gopath = {root_};
-  EXPECT_EQ(VendorDirsTried(s, fs_, root_ + "/src/ex/app/sub/deep", "nope"),
+  EXPECT_EQ(VendorDirsTried(s, fs_, paths_, root_ + "/src/ex/app/sub/deep", "nope"),
             (std::vector<std::string>{root_ + "/src/ex/app/sub/vendor/nope",
                                       root_ + "/src/ex/app/vendor/nope",
                                       root_ + "/src/vendor/nope"}));
-  EXPECT_TRUE(VendorDirsTried(s, fs_, tmp_.Sub("elsewhere"), "nope").empty());
+  EXPECT_TRUE(VendorDirsTried(s, fs_, paths_, tmp_.Sub("elsewhere"), "nope").empty());
 }
 
 TEST(HasSubdirTest, LexicalThenThroughLinks) {
+  PathExpander paths;
   std::string rel;
-  EXPECT_TRUE(HasSubdir("/a/b", "/a/b/c/d", &rel));
+  EXPECT_TRUE(HasSubdir(paths, "/a/b", "/a/b/c/d", &rel));
   EXPECT_EQ(rel, "c/d");
-  EXPECT_TRUE(HasSubdir("/a/b", "/a/b", &rel));
+  EXPECT_TRUE(HasSubdir(paths, "/a/b", "/a/b", &rel));
   EXPECT_EQ(rel, "");
-  EXPECT_FALSE(HasSubdir("/a/b", "/a/bc", &rel));
+  EXPECT_FALSE(HasSubdir(paths, "/a/b", "/a/bc", &rel));
+
+  // A tree reached through a link holds the directories below its target.
+  testutil::TempDir tmp;
+  tmp.Mkdir("real/src/ex/lib");
+  ASSERT_EQ(::symlink(tmp.Sub("real").c_str(), tmp.Sub("link").c_str()), 0);
+  EXPECT_TRUE(HasSubdir(paths, tmp.Sub("link/src"), tmp.Sub("real/src/ex/lib"), &rel));
+  EXPECT_EQ(rel, "ex/lib");
+  EXPECT_FALSE(HasSubdir(paths, tmp.Sub("link/src"), tmp.Sub("real"), &rel));
 }
 
 }  // namespace
