@@ -1,9 +1,6 @@
 #include "pkg/util/internal/load/stale.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,40 +8,16 @@
 #include <vector>
 
 #include "pkg/base/errno.h"
+#include "pkg/base/file.h"
+#include "pkg/base/fscache.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/buildid.h"
-#include "pkg/base/fscache.h"
 
 namespace load {
 
 namespace {
 
 using lumbra::ErrnoText;
-
-// Reads a whole file; on failure sets `error` to the system error text of
-// the step that failed ("open P: ..." or "read P: ...").
-bool ReadWholeFile(const std::string& path, std::string* content, std::string* error) {
-  // Without blocking: a FIFO reads as empty instead of waiting for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "open " + path + ": " + ErrnoText(errno);
-    return false;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = "read " + path + ": " + ErrnoText(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    content->append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
 
 bool Newer(const struct stat& a, const struct stat& b) {
   if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
@@ -194,9 +167,9 @@ void InitStaleAtLoad(const Settings&, Package* p) {
     SetZversionContent("");
     return;
   }
-  std::string content, error;
-  if (!ReadWholeFile(path, &content, &error)) Fatal("go: " + error);
-  SetZversionContent(std::move(content));
+  lumbra::Result<std::string> content = lumbra::ReadFile(path);
+  if (!content.ok()) Fatal("go: " + content.error->Message());
+  SetZversionContent(std::move(content.value));
 }
 
 void ComputeStale(const Settings& s, Package* listed) {
