@@ -83,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   load::ScanOptions options;
   options.import_path = "p";
   options.check_import_comment = true;
-  load::DirScan scan = load::ScanDir(settings, dir, options);
+  lumbra::FsCache fs;
+  load::DirScan scan = load::ScanDir(settings, fs, dir, options);
   if (!scan.error && !scan.pkg.Imports) abort();
   if (scan.error && scan.error->Message().empty()) abort();
   load::CaseCollision(scan.pkg);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -135,19 +136,20 @@ class OracleLoadTest : public ::testing::TestWithParam<bool> {
     auto settings = load::ReadSettings(source);
     ASSERT_TRUE(settings.ok()) << settings.error->Message();
     settings_ = settings.value;
-    load::Init(settings_);
+    runs_.push_back(std::make_unique<load::RunContext>(settings_));
   }
 
-  // Runs the loader from another working directory.
+  // Runs the loader from another working directory, in a run of its own.
   void Chdir(const std::string& cwd) {
     settings_.cwd = cwd;
-    load::Init(settings_);
+    runs_.push_back(std::make_unique<load::RunContext>(settings_));
   }
-  void TearDown() override { load::ResetForTesting(); }
+  load::RunContext& Run() { return *runs_.back(); }
 
   testutil::TempDir tmp_;
   std::string go_, goroot_, cwd_;
   load::Settings settings_;
+  std::vector<std::unique_ptr<load::RunContext>> runs_;  // the last one is current
 };
 
 // Counts of agreement per field, and of each named difference.
@@ -209,7 +211,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   int compared = 0;
   for (const std::string& path : paths) {
     const GoRecord& g = want[path];
-    std::vector<load::PackagePublic*> got = load::PackagesAndErrors({path});
+    std::vector<load::PackagePublic*> got = load::PackagesAndErrors(Run(), {path});
     ASSERT_EQ(got.size(), 1u) << path;
     const auto* p = static_cast<const load::Package*>(got[0]);
     ++compared;
@@ -287,7 +289,7 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
     std::string rel = stack.back();
     stack.pop_back();
     if (!rel.empty()) dirs.push_back(rel);
-    const auto& listing = load::FsCache::Get().ReadDir(std::string(kGopath) + "/src/" + rel);
+    const auto& listing = Run().fs.ReadDir(std::string(kGopath) + "/src/" + rel);
     for (auto it = listing.entries.rbegin(); it != listing.entries.rend(); ++it) {
       if (!it->is_dir || it->name == ".git" || it->name == "vendor") continue;
       stack.push_back(rel.empty() ? it->name : rel + "/" + it->name);
@@ -304,7 +306,7 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
       continue;
     }
     const GoRecord& g = it->second;
-    std::vector<load::PackagePublic*> got = load::PackagesAndErrors({path});
+    std::vector<load::PackagePublic*> got = load::PackagesAndErrors(Run(), {path});
     ASSERT_EQ(got.size(), 1u) << path;
     const load::PackagePublic* p = got[0];
     ++compared;
@@ -376,7 +378,7 @@ TEST_P(OracleLoadTest, PatternsExpandAsTheToolchainDoes) {
     ASSERT_EQ(r.status, 0) << r.err;
     Strings want = Split(r.out, '\n');
     Strings got;
-    for (const load::PackagePublic* p : load::PackagesAndErrors({pattern})) {
+    for (const load::PackagePublic* p : load::PackagesAndErrors(Run(), {pattern})) {
       got.push_back(p->ImportPath);
     }
     auto cgo = std::find(got.begin(), got.end(), "runtime/cgo");

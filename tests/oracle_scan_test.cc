@@ -312,6 +312,7 @@ struct Platform {
 
 // Runs go list over every package of GOROOT and of kGopath and compares.
 Tally RunComparison(const std::string& go, const std::string& goroot, const Platform& pf) {
+  lumbra::FsCache fs;
   const bool cgo = pf.cgo;
   Tally t;
   testutil::TempDir home;
@@ -350,7 +351,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     load::ScanOptions so;
     so.import_path = path;
     so.check_import_comment = true;
-    load::DirScan scan = load::ScanDir(s, dir, so);
+    load::DirScan scan = load::ScanDir(s, fs, dir, so);
     const load::PackagePublic& p = scan.pkg;
     Compare(&t, path, "error", scan.error ? scan.error->Message() : "", "");
 
@@ -366,7 +367,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     // Files built or not by go 1.19's default experiments are left out of
     // the file lists; their imports are added to both sides.
     std::set<std::string> experiment;
-    for (const load::DirEntry& e : load::FsCache::Get().ReadDir(dir).entries) {
+    for (const lumbra::DirEntry& e : fs.ReadDir(dir).entries) {
       if (!e.is_dir && e.name.ends_with(".go") && ExperimentFile(dir, e.name)) {
         experiment.insert(e.name);
       }
@@ -377,7 +378,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
       load::ScanOptions named;
       named.named_files = true;
       named.files.assign(experiment.begin(), experiment.end());
-      load::DirScan e = load::ScanDir(s, dir, named);
+      load::DirScan e = load::ScanDir(s, fs, dir, named);
       for (const load::ImportPositions* m : {&e.import_pos, &e.test_import_pos, &e.xtest_import_pos})
         for (const auto& [ipath, _] : *m) experiment_imports.insert(ipath);
     }
@@ -431,7 +432,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
         if (*l) named.files.insert(named.files.end(), (*l)->begin(), (*l)->end());
       }
       std::sort(named.files.begin(), named.files.end());
-      std::string non_test_doc = load::ScanDir(s, dir, named).pkg.Doc;
+      std::string non_test_doc = load::ScanDir(s, fs, dir, named).pkg.Doc;
       if (non_test_doc == go_doc) {
         ++t.explained["Doc from a test file"];
         ++t.fields, ++t.equal;
@@ -500,6 +501,7 @@ using Fixture = std::map<std::string, std::string>;
 // cgo flags and Go files when go list finds no error, else the error.
 void CompareFixtures(const std::string& go, const std::string& goroot,
                      const std::vector<Fixture>& fixtures) {
+  lumbra::FsCache fs;
   testutil::TempDir gopath;
   for (size_t i = 0; i < fixtures.size(); ++i) {
     for (const auto& [name, text] : fixtures[i]) {
@@ -532,7 +534,7 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
     load::ScanOptions so;
     so.import_path = path;
     so.check_import_comment = true;
-    load::DirScan scan = load::ScanDir(s, TextOf(pkg, "Dir"), so);
+    load::DirScan scan = load::ScanDir(s, fs, TextOf(pkg, "Dir"), so);
     // The checks the loader makes after a scan that succeeded.
     std::string ours = scan.error ? scan.error->Message() : load::CaseCollision(scan.pkg);
     if (ours.empty()) ours = load::CFilesWithoutCgo(scan.pkg);
@@ -661,6 +663,7 @@ TEST(OracleScanTest, RandomHeadsAgreeWithGoList) {
 // A listing of one named Go file: its record comes from that file alone,
 // whatever its build constraints say.
 TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
+  lumbra::FsCache fs;
   const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
   const std::string goroot = testutil::SystemGoroot();
@@ -699,7 +702,7 @@ TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
       load::ScanOptions named;
       named.named_files = true;
       named.files = {file.substr(file.rfind('/') + 1)};
-      load::DirScan scan = load::ScanDir(s, file.substr(0, file.rfind('/')), named);
+      load::DirScan scan = load::ScanDir(s, fs, file.substr(0, file.rfind('/')), named);
       const std::string label = file + (cgo ? " (cgo)" : " (no cgo)");
       std::string ours = scan.error ? scan.error->Message() : "";
       const Json* err = pkg.Get("Error");

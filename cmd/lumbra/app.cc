@@ -9,9 +9,10 @@
 
 #include "cmd/lumbra/options.h"
 #include "cmd/lumbra/reports.h"
+#include "pkg/base/fatal.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/listing.h"
+#include "pkg/util/internal/load/context.h"
 #include "pkg/util/internal/load/settings.h"
 #include "pkg/util/util.h"
 
@@ -25,11 +26,12 @@ void Write(std::FILE* stream, const std::string& text) {
 
 // Validates, builds the ignore rules and the collector, walks the project and
 // runs the report of the first report switch that is on.
-ErrorPtr RunAction(const Options& o) {
+ErrorPtr RunAction(load::RunContext& run, const Options& o) {
   if (ErrorPtr err = Validate(o)) return err;
   Result<util::Ignore> ignore = BuildIgnore(o);
   if (!ignore.ok()) return ignore.error;
   util::PackageInfoCollector c;
+  c.run = &run;
   c.ignore = &ignore.value;
   c.extensions = o.extensions;
   if (ErrorPtr err = c.CollectPackageInfos(o.package_path)) return err;
@@ -45,16 +47,18 @@ ErrorPtr RunAction(const Options& o) {
 }
 
 // The loader reads its settings before anything else; a failure ends the run.
-void StartLoader() {
+// The context lives until the process ends: the records it owns are never
+// freed during a run.
+load::RunContext& StartLoader() {
   Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
-  if (!settings.ok()) load::Fatal(settings.error->Message(), 1);
-  load::Init(settings.value);
+  if (!settings.ok()) Fatal(settings.error->Message(), 1);
+  return *new load::RunContext(std::move(settings.value));
 }
 
 }  // namespace
 
 int Main(int argc, char** argv) {
-  StartLoader();
+  load::RunContext& run = StartLoader();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
@@ -64,7 +68,7 @@ int Main(int argc, char** argv) {
   std::fflush(stdout);
   Write(stderr, d.err);
   if (!d.run_action) return d.status;
-  ErrorPtr err = RunAction(ReadOptions(cl.flags()));
+  ErrorPtr err = RunAction(run, ReadOptions(cl.flags()));
   std::fflush(stdout);
   if (err) {
     Write(stderr, err->Message() + "\n");

@@ -36,7 +36,7 @@ ErrorPtr RunImportedReport(util::PackageInfoCollector& c, const ReportSwitches& 
     std::string line = path + "\n";
     WriteOutput(line);
     // A dependency that cannot be listed again stands alone.
-    Result<load::PackagePublic*> listed = util::ListPackage(path);
+    Result<load::PackagePublic*> listed = util::ListPackage(*c.run, path);
     if (listed.ok()) PrintInfoLine(path, *listed.value);
   }
   FlushOutput();

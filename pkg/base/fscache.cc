@@ -6,12 +6,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace load {
-
-FsCache& FsCache::Get() {
-  static FsCache* cache = new FsCache;
-  return *cache;
-}
+namespace lumbra {
 
 const FileStatus& FsCache::Stat(const std::string& path) {
   auto [it, inserted] = stat_.try_emplace(path);
@@ -72,4 +67,4 @@ const DirListing& FsCache::ReadDir(const std::string& dir) {
   return out;
 }
 
-}  // namespace load
+}  // namespace lumbra

@@ -1,6 +1,14 @@
 // A cache of file-system answers kept for the whole run: every status query
 // and directory listing is made once. Nothing is ever removed, so a file
 // changed during the run is not seen again.
+//
+//   lumbra::FsCache fs;                 // one per run, owned by the caller
+//   if (fs.Stat(path).IsDir()) ...
+//   for (const lumbra::DirEntry& e : fs.ReadDir(dir).entries) ...
+//
+// Every answer is a pure function of the file system at the time it is first
+// asked for, so whoever asks first (the one thread of control, or a worker
+// reading ahead of it) gets the same answer as any later caller.
 #ifndef LUMBRA_PKG_BASE_FSCACHE_H_
 #define LUMBRA_PKG_BASE_FSCACHE_H_
 
@@ -10,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace load {
+namespace lumbra {
 
 // The status of one path, or why it could not be had.
 struct FileStatus {
@@ -36,11 +44,11 @@ struct DirListing {
   std::vector<DirEntry> entries;
 };
 
-// The process-wide cache. Not thread-safe (the program has one thread).
+// The cache of one run. Answers are handed out by reference and stay valid
+// (and unchanged) for the cache's life. Not thread-safe: one thread asks at a
+// time.
 class FsCache {
  public:
-  static FsCache& Get();
-
   const FileStatus& Stat(const std::string& path);   // links followed
   const FileStatus& Lstat(const std::string& path);  // links not followed
   const DirListing& ReadDir(const std::string& dir);
@@ -52,6 +60,6 @@ class FsCache {
   std::unordered_map<std::string, DirListing> dirs_;
 };
 
-}  // namespace load
+}  // namespace lumbra
 
 #endif  // LUMBRA_PKG_BASE_FSCACHE_H_

@@ -6,7 +6,7 @@
 
 #include "tests/testutil/testutil.h"
 
-namespace load {
+namespace lumbra {
 namespace {
 
 // A status taken without following links answers a later query that
@@ -16,7 +16,7 @@ TEST(FsCacheTest, StatAfterLstatFollowsLinks) {
   t.Write("d/file.go", "package p\n");
   ASSERT_EQ(::symlink("file.go", t.Sub("d/link.go").c_str()), 0);
   ASSERT_EQ(::symlink("gone.go", t.Sub("d/dangling.go").c_str()), 0);
-  FsCache& fs = FsCache::Get();
+  FsCache fs;
 
   EXPECT_TRUE(fs.Lstat(t.Sub("d")).IsDir());
   EXPECT_TRUE(fs.Stat(t.Sub("d")).IsDir());
@@ -33,4 +33,4 @@ TEST(FsCacheTest, StatAfterLstatFollowsLinks) {
 }
 
 }  // namespace
-}  // namespace load
+}  // namespace lumbra

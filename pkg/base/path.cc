@@ -1,5 +1,6 @@
 #include "pkg/base/path.h"
 
+#include <optional>
 #include <vector>
 
 namespace lumbra {
@@ -70,6 +71,46 @@ bool PathHasPrefix(std::string_view path, std::string_view dir) {
   if (dir == "/") return IsAbsPath(path);
   if (path.size() < dir.size() || path.compare(0, dir.size(), dir) != 0) return false;
   return path.size() == dir.size() || path[dir.size()] == '/';
+}
+
+std::optional<std::string> RelPath(const std::string& base, const std::string& target) {
+  std::string b = CleanPath(base), t = CleanPath(target);
+  if (IsAbsPath(b) != IsAbsPath(t)) return std::nullopt;
+  if (b == t) return ".";
+  if (b == ".") b.clear();
+  if (b == "/") b.clear();
+  if (t == "/") t.clear();
+  auto split = [](const std::string& p) {
+    std::vector<std::string> parts;
+    size_t start = p.empty() || p[0] != '/' ? 0 : 1;
+    while (start <= p.size() && !p.empty()) {
+      size_t slash = p.find('/', start);
+      parts.push_back(p.substr(start, slash == std::string::npos ? std::string::npos
+                                                                 : slash - start));
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    return parts;
+  };
+  std::vector<std::string> bp = split(b), tp = split(t);
+  size_t common = 0;
+  while (common < bp.size() && common < tp.size() && bp[common] == tp[common]) ++common;
+  std::string out;
+  for (size_t i = common; i < bp.size(); ++i) {
+    if (bp[i] == "..") return std::nullopt;  // cannot climb out of an unknown directory
+    out += out.empty() ? ".." : "/..";
+  }
+  for (size_t i = common; i < tp.size(); ++i) {
+    if (!out.empty()) out.push_back('/');
+    out += tp[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+std::string ShortPath(const std::string& cwd, const std::string& path) {
+  std::optional<std::string> rel = RelPath(cwd, path);
+  if (rel && rel->size() < path.size()) return *rel;
+  return path;
 }
 
 }  // namespace lumbra

@@ -4,6 +4,7 @@
 #define LUMBRA_PKG_BASE_PATH_H_
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,15 @@ inline bool IsAbsPath(std::string_view path) { return !path.empty() && path[0] =
 // Whether `path` lies in the directory `dir` or is `dir` itself, element-wise
 // ("/a/b" is under "/a" but "/ab" is not). Both are taken as clean.
 bool PathHasPrefix(std::string_view path, std::string_view dir);
+
+// `target` relative to `base` (both taken lexically; both rooted or both
+// not); nullopt when no relative form exists (one is rooted and the other
+// not, or `base` climbs out through "..").
+std::optional<std::string> RelPath(const std::string& base, const std::string& target);
+
+// `path` made relative to `cwd` when that form is shorter; else unchanged
+// (the form of a path in messages).
+std::string ShortPath(const std::string& cwd, const std::string& path);
 
 }  // namespace lumbra
 

@@ -42,5 +42,26 @@ TEST(PathHasPrefix, ElementWise) {
   EXPECT_TRUE(PathHasPrefix("/x", "/"));
 }
 
+TEST(ShortPath, RelativeWhenShorter) {
+  struct Case {
+    std::string cwd, path, want;
+  };
+  const Case cases[] = {
+      {"/w/p", "/w/p/a.go", "a.go"},
+      {"/w/p", "/w/p", "."},
+      {"/work/p", "/work/q/a.go", "../q/a.go"},
+      {"/w/p/deep/down", "/w/q.go", "/w/q.go"},  // "../../../q.go" is longer
+      {"/", "/a/b.go", "a/b.go"},
+      {"/w", "rel/a.go", "rel/a.go"},
+      {"/w/p/", "/w/p/x/../a.go", "a.go"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShortPath(c.cwd, c.path), c.want) << c.cwd << " " << c.path;
+  }
+  EXPECT_EQ(RelPath("/a/..x/..", "/b"), "../b");
+  EXPECT_EQ(RelPath("../a", "b"), std::nullopt);  // climbs out of an unknown directory
+  EXPECT_EQ(RelPath("/a", "b"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace lumbra

@@ -7,7 +7,6 @@
 
 #include "pkg/base/errno.h"
 #include "pkg/base/path.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/walk.h"
 
 namespace util {
@@ -98,14 +97,15 @@ std::string joinPath(std::initializer_list<std::string_view> elems) {
   return lumbra::JoinPath(elems);
 }
 
-lumbra::Result<bool> exists(const std::string& path) {
-  const load::FileStatus& st = load::FsCache::Get().Stat(path);
+lumbra::Result<bool> exists(lumbra::FsCache& fs, const std::string& path) {
+  const lumbra::FileStatus& st = fs.Stat(path);
   if (st.ok()) return {true, nullptr};
   if (st.err == ENOENT) return {false, nullptr};
   return {true, lumbra::MakeError("stat " + path + ": " + lumbra::ErrnoText(st.err))};
 }
 
-lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePath) {
+lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs,
+                                                   const std::string& packagePath) {
   const char* env = getenv("GOPATH");
   std::string gopath = env ? env : "";
   if (gopath.empty()) return {{}, lumbra::MakeError("GOPATH not set")};
@@ -114,7 +114,7 @@ lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePa
     size_t colon = rest.find(':');
     std::string_view entry = rest.substr(0, colon);
     std::string abspath = joinPath({entry, "src", packagePath});
-    lumbra::Result<bool> found = exists(abspath);
+    lumbra::Result<bool> found = exists(fs, abspath);
     if (found.ok() && found.value) return {{abspath, joinPath({entry, "src"})}, nullptr};
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
@@ -122,9 +122,9 @@ lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePa
   return {{}, lumbra::MakeError("Path " + packagePath + " not found on " + gopath)};
 }
 
-lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, const std::string& packagePath,
-                                         const ListFunc& list) {
-  lumbra::Result<PackageLocation> loc = findPackageLocation(packagePath);
+lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCache& fs,
+                                         const std::string& packagePath, const ListFunc& list) {
+  lumbra::Result<PackageLocation> loc = findPackageLocation(fs, packagePath);
   if (!loc.ok()) return loc.error;
   // Located like any other path; only the walk would go wrong.
   if (OutsideSrc(packagePath)) {
@@ -133,13 +133,15 @@ lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, const std::str
   }
   c.otherResources = std::make_unique<OtherResources>();
   Collector callback(c, loc.value.pathPrefix, list);
-  if (lumbra::ErrorPtr err = Walk(loc.value.abspath + "/", std::ref(callback))) return err;
+  if (lumbra::ErrorPtr err = Walk(fs, loc.value.abspath + "/", std::ref(callback))) return err;
   c.packagePath = packagePath;
   return nullptr;
 }
 
 lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& packagePath) {
-  return CollectPackageInfosWith(*this, packagePath, ListPackage);
+  load::RunContext& r = *run;
+  return CollectPackageInfosWith(*this, r.fs, packagePath,
+                                 [&r](const std::string& path) { return ListPackage(r, path); });
 }
 
 }  // namespace util

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pkg/base/error.h"
+#include "pkg/base/fscache.h"
 #include "pkg/util/util.h"
 
 namespace util {
@@ -15,7 +16,7 @@ namespace util {
 // Whether `path` exists, links followed: yes and no error when it does; no
 // and no error when the system says it does not; yes with the error on any
 // other failure.
-lumbra::Result<bool> exists(const std::string& path);
+lumbra::Result<bool> exists(lumbra::FsCache& fs, const std::string& path);
 
 // Where a project lives: its directory and its workspace's "src" directory.
 struct PackageLocation {
@@ -26,14 +27,16 @@ struct PackageLocation {
 // The first GOPATH entry (split at ":", empty entries kept) whose
 // src/`packagePath` exists without error. Fails with "GOPATH not set" or
 // "Path %v not found on %v".
-lumbra::Result<PackageLocation> findPackageLocation(const std::string& packagePath);
+lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs,
+                                                   const std::string& packagePath);
 
 // Lists one import path; ListPackage in the program, a stand-in in tests.
 using ListFunc = std::function<lumbra::Result<load::PackagePublic*>(const std::string& path)>;
 
-// CollectPackageInfos with the listing function given.
-lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, const std::string& packagePath,
-                                         const ListFunc& list);
+// CollectPackageInfos with the file-system cache and the listing function
+// given.
+lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCache& fs,
+                                         const std::string& packagePath, const ListFunc& list);
 
 }  // namespace util
 

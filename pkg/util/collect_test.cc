@@ -68,7 +68,8 @@ TEST(Exists, ThreeOutcomes) {
       {"loop", true, true},      {"missing/x", false, false},
   };
   for (const Case& c : cases) {
-    lumbra::Result<bool> r = exists(t.Sub(c.rel));
+    lumbra::FsCache fs;
+    lumbra::Result<bool> r = exists(fs, t.Sub(c.rel));
     EXPECT_EQ(r.value, c.yes) << c.rel;
     EXPECT_EQ(r.error != nullptr, c.error) << c.rel;
   }
@@ -106,7 +107,8 @@ TEST(FindPackageLocation, GopathRules) {
   for (const Case& c : cases) {
     ScopedGopath gp(c.gopath == unset ? nullptr : c.gopath.c_str());
     std::string label = c.gopath + " " + c.path;
-    lumbra::Result<PackageLocation> r = findPackageLocation(c.path);
+    lumbra::FsCache fs;
+    lumbra::Result<PackageLocation> r = findPackageLocation(fs, c.path);
     EXPECT_EQ(r.error ? r.error->Message() : "", c.error) << label;
     EXPECT_EQ(r.value.abspath, c.abspath) << label;
     EXPECT_EQ(r.value.pathPrefix, c.prefix) << label;
@@ -170,7 +172,8 @@ TEST_F(CollectTest, WalkListsPrunesAndStores) {
   ig.Trees = {"ex/app/tree"};
   PackageInfoCollector c;
   c.ignore = &ig;
-  ASSERT_EQ(CollectPackageInfosWith(c, "ex//app/", std::ref(lister)), nullptr);
+  lumbra::FsCache fs;
+  ASSERT_EQ(CollectPackageInfosWith(c, fs, "ex//app/", std::ref(lister)), nullptr);
   EXPECT_EQ(lister.calls,
             (std::vector<std::string>{"ex/app", "ex/app/cgo", "ex/app/empty", "ex/app/ign/deep",
                                       "ex/app/myvendor", "ex/app/nogo", "ex/app/nogo/sub",
@@ -190,7 +193,8 @@ TEST_F(CollectTest, OtherListingErrorsEndTheWalk) {
   lister.records["ex/app"] = WithGoFiles();
   lister.errors["ex/app/a"] = "found packages a (a.go) and b (b.go) in /x";
   PackageInfoCollector c;
-  lumbra::ErrorPtr err = CollectPackageInfosWith(c, "ex/app", std::ref(lister));
+  lumbra::FsCache fs;
+  lumbra::ErrorPtr err = CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister));
   ASSERT_NE(err, nullptr);
   EXPECT_EQ(err->Message(), "found packages a (a.go) and b (b.go) in /x");
   EXPECT_EQ(lister.calls, (std::vector<std::string>{"ex/app", "ex/app/a"}));
@@ -211,7 +215,8 @@ TEST_F(CollectTest, GathersByExtensionOverTheWholeWalkedPath) {
   PackageInfoCollector c;
   c.ignore = &ig;
   c.extensions = {".md", "md", ".proto", ".tmpl", ".md", "app/api.proto"};
-  ASSERT_EQ(CollectPackageInfosWith(c, "ex/app", std::ref(lister)), nullptr);
+  lumbra::FsCache fs;
+  ASSERT_EQ(CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister)), nullptr);
   const std::string r = Src("ex/app/");
   // Walk order: B.md, a/z.md, a-b.md, api.proto, ign/kept.md, link.md, README sorts first.
   EXPECT_EQ(c.otherResources->MDFiles,
@@ -234,7 +239,8 @@ TEST_F(CollectTest, EmptyExtensionTakesEveryNonDirectory) {
   FakeLister lister;
   PackageInfoCollector c;
   c.extensions = {""};
-  ASSERT_EQ(CollectPackageInfosWith(c, "ex/app", std::ref(lister)), nullptr);
+  lumbra::FsCache fs;
+  ASSERT_EQ(CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister)), nullptr);
   const std::string r = Src("ex/app/");
   EXPECT_EQ(c.otherResources->Other, (std::vector<std::string>{r + "g", r + "ln", r + "sub/f"}));
 }
@@ -259,7 +265,8 @@ TEST_F(CollectTest, RootSpecialCases) {
   for (const Case& c : cases) {
     FakeLister lister;
     PackageInfoCollector col;
-    lumbra::ErrorPtr err = CollectPackageInfosWith(col, c.path, std::ref(lister));
+    lumbra::FsCache fs;
+    lumbra::ErrorPtr err = CollectPackageInfosWith(col, fs, c.path, std::ref(lister));
     EXPECT_EQ(err ? err->Message() : "", c.error) << c.path;
     EXPECT_TRUE(lister.calls.empty()) << c.path;
     EXPECT_TRUE(col.packageInfos.empty()) << c.path;
@@ -274,7 +281,8 @@ TEST_F(CollectTest, DotWalksTheWholeSrcDirectoryWithoutListingIt) {
   lister.records["a"] = WithGoFiles();
   lister.records["b/c"] = WithGoFiles();
   PackageInfoCollector col;
-  EXPECT_EQ(CollectPackageInfosWith(col, ".", std::ref(lister)), nullptr);
+  lumbra::FsCache fs;
+  EXPECT_EQ(CollectPackageInfosWith(col, fs, ".", std::ref(lister)), nullptr);
   EXPECT_EQ(lister.calls, (std::vector<std::string>{"a", "b", "b/c"}));
   EXPECT_EQ(Keys(col), (std::vector<std::string>{"a", "b/c"}));
   EXPECT_EQ(col.packagePath, ".");
@@ -289,7 +297,8 @@ TEST(CollectPackageInfos, RelativeGopathEntryGivesRelativePaths) {
   lister.records["ex/app/sub"] = WithGoFiles();
   PackageInfoCollector c;
   c.extensions = {".md"};
-  ASSERT_EQ(CollectPackageInfosWith(c, "ex/app", std::ref(lister)), nullptr);
+  lumbra::FsCache fs;
+  ASSERT_EQ(CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister)), nullptr);
   EXPECT_EQ(Keys(c), (std::vector<std::string>{"ex/app/sub"}));
   EXPECT_EQ(c.otherResources->MDFiles, (std::vector<std::string>{"src/ex/app/sub/x.md"}));
 }

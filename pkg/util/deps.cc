@@ -62,7 +62,9 @@ std::vector<std::string> CollectProjectDepsWith(const PackageInfoCollector& c, b
 lumbra::Result<std::vector<std::string>> PackageInfoCollector::CollectProjectDeps(bool standard,
                                                                                   bool skipSelf,
                                                                                   bool tests) {
-  return {CollectProjectDepsWith(*this, standard, skipSelf, tests, ListPackage), nullptr};
+  load::RunContext& r = *run;
+  auto list = [&r](const std::string& path) { return ListPackage(r, path); };
+  return {CollectProjectDepsWith(*this, standard, skipSelf, tests, list), nullptr};
 }
 
 }  // namespace util

@@ -5,24 +5,24 @@
 
 namespace util {
 
-lumbra::Result<load::PackagePublic*> ListPackage(const std::string& path) {
+lumbra::Result<load::PackagePublic*> ListPackage(load::RunContext& run, const std::string& path) {
   load::BuildModeInit();
-  std::vector<load::PackagePublic*> pkgs = load::PackagesAndErrors({path});
+  std::vector<load::PackagePublic*> pkgs = load::PackagesAndErrors(run, {path});
   if (pkgs.empty()) {
     return {nullptr, lumbra::MakeError("No package listing found for " + path)};
   }
   load::PackagePublic* pkg = pkgs.front();
   if (pkg->Error) return {nullptr, pkg->Error};
   // The record is shared: every holder sees the resolved lists.
-  pkg->TestImports = load::VendoredImportPaths(pkg, pkg->TestImports);
-  pkg->XTestImports = load::VendoredImportPaths(pkg, pkg->XTestImports);
+  pkg->TestImports = load::VendoredImportPaths(run, pkg, pkg->TestImports);
+  pkg->XTestImports = load::VendoredImportPaths(run, pkg, pkg->XTestImports);
   return {pkg, nullptr};
 }
 
 lumbra::Result<bool> PackageInfoCollector::isStandard(const std::string& pkg) {
   auto it = isStdPackages.find(pkg);
   if (it != isStdPackages.end()) return {it->second, nullptr};
-  auto listed = ListPackage(pkg);
+  auto listed = ListPackage(*run, pkg);
   if (!listed.ok()) return {false, listed.error};
   isStdPackages[pkg] = listed.value->Standard;
   return {listed.value->Standard, nullptr};

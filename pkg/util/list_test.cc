@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pkg/util/internal/load/listing.h"
+#include <memory>
+
 #include "pkg/util/util.h"
 #include "tests/testutil/testutil.h"
 
@@ -28,49 +29,55 @@ class ListTest : public ::testing::Test {
     s.goroot = tmp_.Sub("goroot");
     s.gopath = {tmp_.Sub("gopath")};
     s.cwd = tmp_.path();
-    load::Init(s);
+    run_ = std::make_unique<load::RunContext>(s);
   }
-  void TearDown() override { load::ResetForTesting(); }
+  // A collector listing through this case's run.
+  PackageInfoCollector Collector() {
+    PackageInfoCollector c;
+    c.run = run_.get();
+    return c;
+  }
 
   testutil::TempDir tmp_;
+  std::unique_ptr<load::RunContext> run_;
 };
 
 TEST_F(ListTest, TestImportsAreVendorResolvedInTheSharedRecord) {
-  auto first = ListPackage("ex/app");
+  auto first = ListPackage(*run_, "ex/app");
   ASSERT_TRUE(first.ok()) << first.error->Message();
   EXPECT_EQ(*first.value->TestImports, (Strings{"b", "ex/app/vendor/a"}));
   EXPECT_EQ(*first.value->XTestImports, Strings{"ex/app/vendor/a"});
   // Listed again: the same record, resolved again to the same lists.
-  auto second = ListPackage("ex/app");
+  auto second = ListPackage(*run_, "ex/app");
   ASSERT_TRUE(second.ok());
   EXPECT_EQ(second.value, first.value);
   EXPECT_EQ(*second.value->TestImports, (Strings{"b", "ex/app/vendor/a"}));
   // The import of a directory without Go files does not fail the listing.
   EXPECT_TRUE(first.value->Incomplete);
   EXPECT_FALSE(first.value->TestImports->empty());
-  auto fmt = ListPackage("fmt");
+  auto fmt = ListPackage(*run_, "fmt");
   ASSERT_TRUE(fmt.ok());
   EXPECT_FALSE(fmt.value->TestImports.has_value());
 }
 
 TEST_F(ListTest, ListingFailures) {
   // The record's own error, first made when it was reached as an import.
-  ASSERT_TRUE(ListPackage("ex/app").ok());
-  auto nogo = ListPackage("ex/nogo");
+  ASSERT_TRUE(ListPackage(*run_, "ex/app").ok());
+  auto nogo = ListPackage(*run_, "ex/nogo");
   ASSERT_FALSE(nogo.ok());
   EXPECT_EQ(nogo.value, nullptr);
   EXPECT_EQ(nogo.error->Message(),
             "gopath/src/ex/app/app.go:3:8: no Go files in " + tmp_.Sub("gopath/src/ex/nogo"));
   // A pattern that matches nothing.
   testing::internal::CaptureStderr();
-  auto none = ListPackage("zz/...");
+  auto none = ListPackage(*run_, "zz/...");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: \"zz/...\" matched no packages\n");
   ASSERT_FALSE(none.ok());
   EXPECT_EQ(none.error->Message(), "No package listing found for zz/...");
 }
 
 TEST_F(ListTest, IsStandardKeepsOnlySuccessfulAnswers) {
-  PackageInfoCollector c;
+  PackageInfoCollector c = Collector();
   auto fmt = c.isStandard("fmt");
   ASSERT_TRUE(fmt.ok());
   EXPECT_TRUE(fmt.value);

@@ -11,6 +11,7 @@
 
 #include "pkg/base/error.h"
 #include "pkg/util/ignore.h"
+#include "pkg/util/internal/load/context.h"
 #include "pkg/util/internal/load/record.h"
 
 namespace util {
@@ -40,6 +41,9 @@ struct PackageInfoCollector {
   std::vector<std::string> extensions;
   std::unique_ptr<OtherResources> otherResources;
   std::map<std::string, bool> isStdPackages;
+  // The run every listing goes through (its caches, its records); set by the
+  // front end before the collection.
+  load::RunContext* run = nullptr;
 
   // Locates the project on GOPATH and walks it.
   lumbra::ErrorPtr CollectPackageInfos(const std::string& packagePath);
@@ -56,8 +60,8 @@ struct PackageInfoCollector {
 };
 
 // Lists one path through the package loader. On success the record is the
-// loader's own, shared with its cache.
-lumbra::Result<load::PackagePublic*> ListPackage(const std::string& path);
+// run's own, shared with its cache.
+lumbra::Result<load::PackagePublic*> ListPackage(load::RunContext& run, const std::string& path);
 
 // Joins the non-empty elements with "/" and cleans the result lexically.
 std::string joinPath(std::initializer_list<std::string_view> elems);

@@ -8,7 +8,6 @@
 
 #include "pkg/base/errno.h"
 #include "pkg/base/path.h"
-#include "pkg/base/fscache.h"
 
 namespace util {
 
@@ -17,7 +16,7 @@ namespace {
 // A directory whose entries are being visited.
 struct Frame {
   std::string path;                    // walked path of the directory
-  const load::DirListing* listing;     // kept by the cache for the run
+  const lumbra::DirListing* listing;     // kept by the cache for the run
   size_t next = 0;                     // index of the next entry to visit
   bool root = false;
 };
@@ -31,7 +30,7 @@ std::string ChildPath(const Frame& f, const std::string& name) {
 
 class Walker {
  public:
-  explicit Walker(const WalkFunc& fn) : fn_(fn), cache_(load::FsCache::Get()) {}
+  Walker(lumbra::FsCache& fs, const WalkFunc& fn) : fn_(fn), cache_(fs) {}
 
   lumbra::ErrorPtr Run(const std::string& root) {
     WalkStep step = Visit(root, /*root=*/true);
@@ -57,7 +56,7 @@ class Walker {
   // callback's, for the caller to act on errors and skips of non-directories.
   WalkStep Visit(const std::string& path, bool root) {
     step_was_dir_ = false;
-    const load::FileStatus& st = cache_.Lstat(path);
+    const lumbra::FileStatus& st = cache_.Lstat(path);
     if (!st.ok()) {
       return fn_(path, nullptr, lumbra::MakeError("lstat " + path + ": " + lumbra::ErrnoText(st.err)));
     }
@@ -67,7 +66,7 @@ class Walker {
     if (step.kind == WalkStep::kSkipDir) return WalkStep::Continue();
     // The root's trailing "/" only matters for examining it; its contents are
     // read under the clean name the loader uses too.
-    const load::DirListing& listing = cache_.ReadDir(root ? lumbra::CleanPath(path) : path);
+    const lumbra::DirListing& listing = cache_.ReadDir(root ? lumbra::CleanPath(path) : path);
     if (listing.err != 0) {
       WalkStep again =
           fn_(path, &st.st, lumbra::MakeError("open " + path + ": " + lumbra::ErrnoText(listing.err)));
@@ -79,13 +78,15 @@ class Walker {
   }
 
   const WalkFunc& fn_;
-  load::FsCache& cache_;
+  lumbra::FsCache& cache_;
   std::vector<Frame> stack_;
   bool step_was_dir_ = false;
 };
 
 }  // namespace
 
-lumbra::ErrorPtr Walk(const std::string& root, const WalkFunc& fn) { return Walker(fn).Run(root); }
+lumbra::ErrorPtr Walk(lumbra::FsCache& fs, const std::string& root, const WalkFunc& fn) {
+  return Walker(fs, fn).Run(root);
+}
 
 }  // namespace util

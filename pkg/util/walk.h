@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pkg/base/error.h"
+#include "pkg/base/fscache.h"
 
 namespace util {
 
@@ -49,9 +50,9 @@ using WalkFunc = std::function<WalkStep(const std::string& path, const struct st
 //  - when an entry cannot be examined, `fn` gets the error and no status.
 // Returns the error of the answer that stopped the walk, or null. Skip for
 // the root ends the walk successfully. Directory contents and entry status
-// are read through the loader's file-system cache, so the loader sees the
+// are read through `fs`, the run's file-system cache, so the loader sees the
 // same answers without asking again.
-lumbra::ErrorPtr Walk(const std::string& root, const WalkFunc& fn);
+lumbra::ErrorPtr Walk(lumbra::FsCache& fs, const std::string& root, const WalkFunc& fn);
 
 }  // namespace util
 

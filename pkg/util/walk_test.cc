@@ -36,7 +36,8 @@ struct Recorder {
 
 std::vector<std::string> WalkLines(const std::string& root, Recorder& rec,
                                    lumbra::ErrorPtr* out_err = nullptr) {
-  lumbra::ErrorPtr err = Walk(root, std::ref(rec));
+  lumbra::FsCache fs;
+  lumbra::ErrorPtr err = Walk(fs, root, std::ref(rec));
   if (out_err) *out_err = err;
   return rec.lines;
 }
@@ -185,7 +186,8 @@ TEST(Walk, UnreadableAndUnsearchableDirectories) {
   std::string got = RunUnprivileged([&] {
     Recorder rec;
     // Walk on after the entry that cannot be examined.
-    lumbra::ErrorPtr err = Walk(r, std::ref(rec));
+    lumbra::FsCache fs;
+    lumbra::ErrorPtr err = Walk(fs, r, std::ref(rec));
     std::string out;
     for (const std::string& l : rec.lines) out += l + "\n";
     return out + (err ? "error: " + err->Message() : "ok");
@@ -235,8 +237,9 @@ TEST(Walk, DeepTreesUseNoStack) {
   int dirs = 0;
   size_t last_len = 0;
   bool growing = true;
-  lumbra::ErrorPtr err = Walk(t.Sub("ok"), [&](const std::string& p, const struct stat* info,
-                                              const lumbra::ErrorPtr& e) {
+  lumbra::FsCache fs;
+  lumbra::ErrorPtr err = Walk(fs, t.Sub("ok"), [&](const std::string& p, const struct stat* info,
+                                                   const lumbra::ErrorPtr& e) {
     if (info && S_ISDIR(info->st_mode) && !e) ++dirs;
     growing = growing && p.size() > last_len;
     last_len = p.size();
@@ -252,8 +255,8 @@ TEST(Walk, DeepTreesUseNoStack) {
   t.Mkdir("deep");
   MakeChain(t.Sub("deep"), deep);
   std::string last_error;
-  err = Walk(t.Sub("deep"), [&](const std::string& p, const struct stat* info,
-                               const lumbra::ErrorPtr& e) {
+  err = Walk(fs, t.Sub("deep"), [&](const std::string& p, const struct stat* info,
+                                    const lumbra::ErrorPtr& e) {
     if (info == nullptr) return WalkStep::Fail(e);
     if (e) last_error = e->Message();
     return WalkStep::Continue();

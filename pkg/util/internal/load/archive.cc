@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <string_view>
-#include <unordered_map>
 
 #include "pkg/golang/quote.h"
 
@@ -71,13 +70,9 @@ std::optional<std::string> ParseHead(std::string_view data) {
 }  // namespace
 
 std::optional<std::string> ReadArchiveBuildIDChecked(const std::string& path) {
-  static auto* cache = new std::unordered_map<std::string, std::optional<std::string>>;
-  auto [it, inserted] = cache->try_emplace(path);
-  if (inserted) {
-    std::optional<std::string> head = ReadHead(path);
-    if (head) it->second = ParseHead(*head);
-  }
-  return it->second;
+  std::optional<std::string> head = ReadHead(path);
+  if (!head) return std::nullopt;
+  return ParseHead(*head);
 }
 
 std::string ReadArchiveBuildID(const std::string& path) {

@@ -14,7 +14,8 @@ std::string ReadArchiveBuildID(const std::string& path);
 
 // As ReadArchiveBuildID, but nullopt when the file cannot be opened or read
 // or its first three lines are not those of a package archive: it records
-// no identifier to compare. Answers are kept per path for the run.
+// no identifier to compare. Reads the file each time (RecordedIdCache keeps
+// the answers).
 std::optional<std::string> ReadArchiveBuildIDChecked(const std::string& path);
 
 }  // namespace load

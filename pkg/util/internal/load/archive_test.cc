@@ -62,15 +62,6 @@ TEST(ArchiveTest, UnreadableArchiveHasNoRecordedIdentifier) {
   EXPECT_EQ(ReadArchiveBuildID(dir.Sub("fifo.a")), "");
 }
 
-TEST(ArchiveTest, AnswerIsKeptForTheRun) {
-  testutil::TempDir dir;
-  const std::string path = dir.Sub("x.a");
-  testutil::WriteFile(path, std::string("!<arch>\n") + kPkgdef + kObject + "build id \"one\"\n");
-  EXPECT_EQ(ReadArchiveBuildID(path), "one");
-  testutil::WriteFile(path, std::string("!<arch>\n") + kPkgdef + kObject + "build id \"two\"\n");
-  EXPECT_EQ(ReadArchiveBuildID(path), "one");
-}
-
 // The toolchain's own files, read by the toolchain's "buildid" tool.
 TEST(ArchiveTest, AgreesWithTheToolchain) {
   ExpectToolchainBuildIDs("pkg/linux_amd64", 12, ReadArchiveBuildIDChecked);

@@ -12,11 +12,6 @@ namespace load {
 
 namespace {
 
-std::string& Zversion() {
-  static auto* content = new std::string;
-  return *content;
-}
-
 std::string Hex(const unsigned char* digest, size_t n) {
   static const char kDigits[] = "0123456789abcdef";
   std::string out;
@@ -76,15 +71,25 @@ class Digest {
 
 }  // namespace
 
-void SetZversionContent(std::string content) { Zversion() = std::move(content); }
-
-std::optional<std::string> RecordedBuildID(const Package& p) {
-  if (p.target.empty()) return std::nullopt;
-  return p.Name == "main" ? ReadElfBuildIDChecked(p.target) : ReadArchiveBuildIDChecked(p.target);
+const std::optional<std::string>& RecordedIdCache::Executable(const std::string& path) {
+  auto [it, inserted] = executables_.try_emplace(path);
+  if (inserted) it->second = ReadElfBuildIDChecked(path);
+  return it->second;
 }
 
-std::string ComputeBuildID(const Settings& s, const Package& p) {
-  if (p.BinaryOnly) return RecordedBuildID(p).value_or("");
+const std::optional<std::string>& RecordedIdCache::Archive(const std::string& path) {
+  auto [it, inserted] = archives_.try_emplace(path);
+  if (inserted) it->second = ReadArchiveBuildIDChecked(path);
+  return it->second;
+}
+
+std::optional<std::string> RecordedBuildID(RecordedIdCache& ids, const Package& p) {
+  if (p.target.empty()) return std::nullopt;
+  return p.Name == "main" ? ids.Executable(p.target) : ids.Archive(p.target);
+}
+
+std::string ComputeBuildID(const Settings& s, BuildIdInputs& in, const Package& p) {
+  if (p.BinaryOnly) return RecordedBuildID(in.recorded, p).value_or("");
   Digest d;
   for (const StringList* list : {&p.GoFiles, &p.CgoFiles, &p.CFiles, &p.CXXFiles, &p.FFiles,
                                  &p.MFiles, &p.HFiles, &p.SFiles, &p.SysoFiles, &p.SwigFiles,
@@ -98,7 +103,7 @@ std::string ComputeBuildID(const Settings& s, const Package& p) {
   }
   if ((p.Goroot || p.Standard) && p.ImportPath == "runtime/internal/sys") {
     d.Add("zversion ");
-    d.Add(golang::Quote(Zversion()));
+    d.Add(golang::Quote(in.zversion));
     d.Add("\n");
     // The settings that change the generated code enter this one package's
     // identifier; every other package sees them through its dependencies.

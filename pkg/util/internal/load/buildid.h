@@ -4,11 +4,35 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
+
+// The identifiers recorded in installed targets, each file read once for the
+// run. Every answer is a pure function of the file system.
+class RecordedIdCache {
+ public:
+  // ReadElfBuildIDChecked of `path` (an installed command).
+  const std::optional<std::string>& Executable(const std::string& path);
+  // ReadArchiveBuildIDChecked of `path` (an installed package archive).
+  const std::optional<std::string>& Archive(const std::string& path);
+
+ private:
+  std::unordered_map<std::string, std::optional<std::string>> executables_;
+  std::unordered_map<std::string, std::optional<std::string>> archives_;
+};
+
+// What build identifiers are computed from besides the records themselves,
+// kept for the run.
+struct BuildIdInputs {
+  RecordedIdCache recorded;
+  // The content of the standard runtime/internal/sys's zversion.go ("" when
+  // missing), set by InitStaleAtLoad when that package is loaded.
+  std::string zversion;
+};
 
 // The build identifier of `p`, once its loading ran to its end (p.deps in
 // Deps order, each with its build_id set): 40 lower-case hex digits of the
@@ -16,16 +40,11 @@ namespace load {
 // only) its zversion.go content and the GO386/GOARM setting where it
 // matters, and each dependency's import path and identifier. A BinaryOnly package takes
 // the identifier recorded in its installed target.
-std::string ComputeBuildID(const Settings& s, const Package& p);
+std::string ComputeBuildID(const Settings& s, BuildIdInputs& in, const Package& p);
 
 // The identifier recorded in p's installed target (an executable for a
 // command, an archive otherwise); nullopt when the target cannot be read.
-// Answers are kept per path for the run.
-std::optional<std::string> RecordedBuildID(const Package& p);
-
-// Keeps the content of the standard runtime/internal/sys's zversion.go for
-// ComputeBuildID ("" when missing). InitStaleAtLoad calls it.
-void SetZversionContent(std::string content);
+std::optional<std::string> RecordedBuildID(RecordedIdCache& ids, const Package& p);
 
 }  // namespace load
 

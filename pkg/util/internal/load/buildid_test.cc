@@ -16,6 +16,7 @@ using List = std::vector<std::string>;
 // The expected digests were computed with sha1sum over the lines spelled
 // out beside each case.
 TEST(BuildIDTest, DigestOfFilesSettingsAndDependencies) {
+  BuildIdInputs in;
   Package b, fmt;
   b.ImportPath = "ex/b";
   b.build_id = "1111";
@@ -65,13 +66,14 @@ TEST(BuildIDTest, DigestOfFilesSettingsAndDependencies) {
     s.goarch = c.goarch;
     s.goarm = "7";
     s.go386 = "387";
-    EXPECT_EQ(ComputeBuildID(s, *c.p), c.want);
+    EXPECT_EQ(ComputeBuildID(s, in, *c.p), c.want);
   }
 }
 
 // Thousands of dependencies and a line longer than any buffer: the digest
 // is that of the whole text all the same.
 TEST(BuildIDTest, DigestOfALongText) {
+  BuildIdInputs in;
   std::vector<Package> deps(1001);
   Package p;
   p.ImportPath = "ex/many";
@@ -85,43 +87,45 @@ TEST(BuildIDTest, DigestOfALongText) {
   }
   // sha1sum of "file a.go\n", "dep ex/d0000 b\n" ... "dep ex/d0999 b\n" and
   // "dep ex/xx...x b\n" with 20000 x's, 35020 bytes in all.
-  EXPECT_EQ(ComputeBuildID(Settings{}, p), "b11d0347c06c237938923af12633c34a5dfc9736");
+  EXPECT_EQ(ComputeBuildID(Settings{}, in, p), "b11d0347c06c237938923af12633c34a5dfc9736");
 }
 
 TEST(BuildIDTest, ZversionCountsOnlyForTheStandardPackage) {
-  SetZversionContent("package sys\n\nconst TheVersion = `go1.9`\n");
+  BuildIdInputs in;
+  in.zversion = "package sys\n\nconst TheVersion = `go1.9`\n";
   Package sys;
   sys.ImportPath = "runtime/internal/sys";
   sys.Standard = sys.Goroot = true;
   sys.GoFiles = List{"zversion.go"};
   // "file zversion.go", "zversion \"package sys\\n\\nconst TheVersion = `go1.9`\\n\""
-  EXPECT_EQ(ComputeBuildID(Settings{}, sys), "be4b75e05287be7d6124a93793e2ac99950075b7");
+  EXPECT_EQ(ComputeBuildID(Settings{}, in, sys), "be4b75e05287be7d6124a93793e2ac99950075b7");
 
   Package other = sys;  // the same path outside the standard library
   other.Standard = other.Goroot = false;
   Package plain;
   plain.GoFiles = List{"zversion.go"};
-  EXPECT_EQ(ComputeBuildID(Settings{}, other), ComputeBuildID(Settings{}, plain));
+  EXPECT_EQ(ComputeBuildID(Settings{}, in, other), ComputeBuildID(Settings{}, in, plain));
 
-  SetZversionContent("");
+  in.zversion = "";
   // "file zversion.go", "zversion \"\""
-  EXPECT_EQ(ComputeBuildID(Settings{}, sys), "03b3847b9906aceca62788dd52d84f215c2ecf20");
+  EXPECT_EQ(ComputeBuildID(Settings{}, in, sys), "03b3847b9906aceca62788dd52d84f215c2ecf20");
 
   // The code-generation settings follow the zversion line.
   Settings arm;
   arm.goarch = "arm";
   arm.goarm = "7";
   // "file zversion.go", "zversion \"\"", "GOARM=7"
-  EXPECT_EQ(ComputeBuildID(arm, sys), "14c0890de06c8c727185d2f03d3948df17e6ba5a");
+  EXPECT_EQ(ComputeBuildID(arm, in, sys), "14c0890de06c8c727185d2f03d3948df17e6ba5a");
   Settings x86;
   x86.goarch = "386";
   x86.go386 = "387";
   // "file zversion.go", "zversion \"\"", "GO386=387"
-  EXPECT_EQ(ComputeBuildID(x86, sys), "0baf7cdbcbff6013186f73b3b691b836e16b9908");
-  EXPECT_EQ(ComputeBuildID(arm, other), ComputeBuildID(Settings{}, plain));
+  EXPECT_EQ(ComputeBuildID(x86, in, sys), "0baf7cdbcbff6013186f73b3b691b836e16b9908");
+  EXPECT_EQ(ComputeBuildID(arm, in, other), ComputeBuildID(Settings{}, in, plain));
 }
 
 TEST(BuildIDTest, BinaryOnlyPackageTakesTheRecordedIdentifier) {
+  BuildIdInputs in;
   testutil::TempDir dir;
   testutil::WriteFile(dir.Sub("a.a"),
                       "!<arch>\n__.PKGDEF 0 0 0 644 10 `\ngo object linux amd64 go1.9\nbuild id \"cafe\"\n");
@@ -129,9 +133,36 @@ TEST(BuildIDTest, BinaryOnlyPackageTakesTheRecordedIdentifier) {
   p.BinaryOnly = true;
   p.GoFiles = List{"a.go"};
   p.target = dir.Sub("a.a");
-  EXPECT_EQ(ComputeBuildID(Settings{}, p), "cafe");
+  EXPECT_EQ(ComputeBuildID(Settings{}, in, p), "cafe");
   p.target = dir.Sub("missing.a");
-  EXPECT_EQ(ComputeBuildID(Settings{}, p), "");
+  EXPECT_EQ(ComputeBuildID(Settings{}, in, p), "");
+}
+
+// The cache reads each target once: a later change to the file is not seen
+// in the same run (nor a file that appears later), but a fresh run sees it.
+TEST(RecordedIdCacheTest, AnswersAreKeptForTheRun) {
+  testutil::TempDir dir;
+  const std::string archive = dir.Sub("x.a");
+  auto write = [&](const char* id) {
+    testutil::WriteFile(archive, std::string("!<arch>\n__.PKGDEF 0 0 0 644 10 `\n"
+                                             "go object linux amd64 go1.9\nbuild id \"") +
+                                     id + "\"\n");
+  };
+  write("one");
+  RecordedIdCache ids;
+  EXPECT_EQ(ids.Archive(archive), "one");
+  write("two");
+  EXPECT_EQ(ids.Archive(archive), "one");
+  EXPECT_EQ(RecordedIdCache().Archive(archive), "two");
+
+  const std::string later = dir.Sub("later.a");
+  EXPECT_EQ(ids.Archive(later), std::nullopt);
+  testutil::WriteFile(later, "!<arch>\n__.PKGDEF 0 0 0 644 10 `\ngo object linux amd64 go1.9\n"
+                             "build id \"three\"\n");
+  EXPECT_EQ(ids.Archive(later), std::nullopt);
+  EXPECT_EQ(RecordedIdCache().Archive(later), "three");
+  // An installed command is read as an executable: no ELF note, no answer.
+  EXPECT_EQ(ids.Executable(later), std::nullopt);
 }
 
 }  // namespace

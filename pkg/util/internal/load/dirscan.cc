@@ -17,8 +17,8 @@
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
+#include "pkg/util/internal/load/buildcontext.h"
 #include "pkg/util/internal/load/cgo.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/header.h"
 
 namespace load {
@@ -61,13 +61,14 @@ int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::
 // Reads the head of the source file at `path` (ReadGoHeader for a Go file,
 // else ReadLeadingComments). Returns the error message, or "".
 // `regular`: the directory listing says it is a regular file.
-std::string ReadFileHead(const std::string& path, bool regular, bool is_go, Header* head) {
+std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool regular, bool is_go,
+                         Header* head) {
   // Only regular files are read. A FIFO or device is not even opened (a
   // FIFO would wait for a writer, a device could have no end); a socket
   // fails as opening it would. A directory reached through a link fails at
   // the read, as it does for Go.
   if (!regular) {
-    const FileStatus& fs = FsCache::Get().Stat(path);
+    const lumbra::FileStatus& fs = cache.Stat(path);
     if (!fs.ok()) return "open " + path + ": " + lumbra::ErrnoText(fs.err);
     if (S_ISSOCK(fs.st.st_mode)) return "open " + path + ": " + lumbra::ErrnoText(ENXIO);
     if (!S_ISREG(fs.st.st_mode) && !S_ISDIR(fs.st.st_mode)) {
@@ -96,7 +97,7 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
   if (list == nullptr || list->errors.empty()) return error.Message();
   std::string msg;
   for (golang::SyntaxError e : list->errors) {
-    e.pos.filename = ShortPath(settings, e.pos.filename);
+    e.pos.filename = lumbra::ShortPath(settings.cwd, e.pos.filename);
     msg += "\n" + e.String();
   }
   return msg;
@@ -105,8 +106,8 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
 // The per-directory scan: state carried from one file to the next.
 class DirScanner {
  public:
-  DirScanner(const Settings& s, const std::string& dir, const ScanOptions& opt)
-      : settings_(s), ctx_(MakeBuildContext(s)), dir_(dir), opt_(opt) {}
+  DirScanner(const Settings& s, lumbra::FsCache& fs, const std::string& dir, const ScanOptions& opt)
+      : settings_(s), fs_(fs), ctx_(MakeBuildContext(s)), dir_(dir), opt_(opt) {}
 
   DirScan Run();
 
@@ -125,6 +126,7 @@ class DirScanner {
   void Finish();
 
   const Settings& settings_;
+  lumbra::FsCache& fs_;
   golang::BuildContext ctx_;
   const std::string& dir_;
   const ScanOptions& opt_;
@@ -144,12 +146,12 @@ DirScan DirScanner::Run() {
       if (!(ok = ScanFile(name, false))) break;
     }
   } else {
-    const DirListing& listing = FsCache::Get().ReadDir(dir_);
+    const lumbra::DirListing& listing = fs_.ReadDir(dir_);
     if (listing.err != 0) {
       Fail("open " + dir_ + ": " + lumbra::ErrnoText(listing.err));
       return std::move(out_);
     }
-    for (const DirEntry& e : listing.entries) {
+    for (const lumbra::DirEntry& e : listing.entries) {
       if (e.is_dir) continue;
       if (!(ok = ScanFile(e.name, e.is_regular))) break;
     }
@@ -192,7 +194,7 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
 
   const std::string path = lumbra::JoinPath({dir_, name});
   Header head;
-  std::string err = ReadFileHead(path, regular, is_go, &head);
+  std::string err = ReadFileHead(fs_, path, regular, is_go, &head);
   if (!err.empty()) return Fail(err);
 
   golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
@@ -535,8 +537,9 @@ std::string FoldKey(std::string_view s) {
 
 }  // namespace
 
-DirScan ScanDir(const Settings& settings, const std::string& dir, const ScanOptions& options) {
-  DirScanner scanner(settings, dir, options);
+DirScan ScanDir(const Settings& settings, lumbra::FsCache& fs, const std::string& dir,
+                const ScanOptions& options) {
+  DirScanner scanner(settings, fs, dir, options);
   return scanner.Run();
 }
 

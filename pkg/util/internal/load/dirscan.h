@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pkg/base/error.h"
+#include "pkg/base/fscache.h"
 #include "pkg/golang/parser.h"
 #include "pkg/util/internal/load/record.h"
 #include "pkg/util/internal/load/settings.h"
@@ -50,8 +51,11 @@ struct ScanOptions {
   std::vector<std::string> files;
 };
 
-// Scans `dir` under `settings`.
-DirScan ScanDir(const Settings& settings, const std::string& dir, const ScanOptions& options);
+// Scans `dir` under `settings`, asking `fs` for its listing and the status
+// of any entry the listing does not say is a regular file. The result is a
+// pure function of the file system, the settings and the options.
+DirScan ScanDir(const Settings& settings, lumbra::FsCache& fs, const std::string& dir,
+                const ScanOptions& options);
 
 // The per-directory checks made after the scan, in the loader's order:
 // "case-insensitive file name collision: %q and %q", then

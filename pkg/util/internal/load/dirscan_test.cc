@@ -43,7 +43,8 @@ class PackageDir {
 
 DirScan Scan(const PackageDir& d, const Settings& s = TestSettings(),
              const ScanOptions& opt = {}) {
-  return ScanDir(s, d.dir(), opt);
+  lumbra::FsCache fs;
+  return ScanDir(s, fs, d.dir(), opt);
 }
 
 std::string ErrorOf(const DirScan& r) { return r.error ? r.error->Message() : ""; }
@@ -355,8 +356,9 @@ TEST(ScanTest, FilesThatCannotBeRead) {
   tmp.Write("p/a.go", "package p\n");
   tmp.Mkdir("p/sub.go");  // a directory is never a file
   tmp.Mkdir("target");
+  lumbra::FsCache fs;
   std::string dir = tmp.Sub("p");
-  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), dir, {})), "");
+  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fs, dir, {})), "");
 
   auto fresh = [&](const std::string& name) {
     std::string sub = tmp.Sub(name);
@@ -366,23 +368,23 @@ TEST(ScanTest, FilesThatCannotBeRead) {
   };
   std::string broken = fresh("broken");
   ASSERT_EQ(::symlink("nowhere", (broken + "/x.go").c_str()), 0);
-  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), broken, {})),
+  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fs, broken, {})),
             "open " + broken + "/x.go: no such file or directory");
 
   std::string todir = fresh("todir");
   ASSERT_EQ(::symlink(tmp.Sub("target").c_str(), (todir + "/x.go").c_str()), 0);
-  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), todir, {})),
+  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fs, todir, {})),
             "read " + todir + "/x.go: read " + todir + "/x.go: is a directory");
 
   // Neither a FIFO nor a device nor a socket may block the scan.
   std::string fifo = fresh("fifo");
   ASSERT_EQ(::mkfifo((fifo + "/x.go").c_str(), 0644), 0);
-  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fifo, {})),
+  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fs, fifo, {})),
             "read " + fifo + "/x.go: not a regular file");
 
   std::string dev = fresh("dev");
   ASSERT_EQ(::symlink("/dev/zero", (dev + "/z.h").c_str()), 0);
-  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), dev, {})), "read " + dev + "/z.h: not a regular file");
+  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fs, dev, {})), "read " + dev + "/z.h: not a regular file");
 
   std::string sock = fresh("sock");
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -393,7 +395,7 @@ TEST(ScanTest, FilesThatCannotBeRead) {
   if (sock_path.size() < sizeof addr.sun_path) {
     memcpy(addr.sun_path, sock_path.c_str(), sock_path.size() + 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), sock, {})),
+    EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fs, sock, {})),
               "open " + sock_path + ": no such device or address");
   }
   ::close(fd);
@@ -403,12 +405,12 @@ TEST(ScanTest, FilesThatCannotBeRead) {
   ASSERT_EQ(::mkfifo((other + "/y.syso").c_str(), 0644), 0);
   ASSERT_EQ(::mkfifo((other + "/z.txt").c_str(), 0644), 0);
   ASSERT_EQ(::mkfifo((other + "/w_windows.go").c_str(), 0644), 0);
-  DirScan r = ScanDir(TestSettings(), other, {});
+  DirScan r = ScanDir(TestSettings(), fs, other, {});
   EXPECT_EQ(ErrorOf(r), "");
   EXPECT_EQ(Show(r.pkg.SysoFiles), Show(List{"y.syso"}));
   EXPECT_EQ(Show(r.pkg.IgnoredGoFiles), Show(List{"w_windows.go"}));
 
-  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), tmp.Sub("missing"), {})),
+  EXPECT_EQ(ErrorOf(ScanDir(TestSettings(), fs, tmp.Sub("missing"), {})),
             "open " + tmp.Sub("missing") + ": no such file or directory");
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 namespace load {
@@ -172,12 +171,7 @@ std::optional<std::string> ReadNote(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadElfBuildIDChecked(const std::string& path) {
-  static auto* cache = new std::unordered_map<std::string, std::optional<std::string>>;
-  auto [it, inserted] = cache->try_emplace(path);
-  if (inserted) it->second = ReadNote(path);
-  return it->second;
-}
+std::optional<std::string> ReadElfBuildIDChecked(const std::string& path) { return ReadNote(path); }
 
 std::string ReadElfBuildID(const std::string& path) {
   return ReadElfBuildIDChecked(path).value_or("");

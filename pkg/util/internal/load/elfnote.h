@@ -13,8 +13,8 @@ namespace load {
 std::string ReadElfBuildID(const std::string& path);
 
 // As ReadElfBuildID, but nullopt when the file cannot be read or is not a
-// well-formed ELF file; "" for a well-formed one without the note. Answers
-// are kept per path for the run.
+// well-formed ELF file; "" for a well-formed one without the note. Reads the
+// file each time (RecordedIdCache keeps the answers).
 std::optional<std::string> ReadElfBuildIDChecked(const std::string& path);
 
 }  // namespace load

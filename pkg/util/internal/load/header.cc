@@ -6,7 +6,6 @@
 #include <algorithm>
 
 #include "pkg/base/errno.h"
-#include "pkg/util/internal/load/settings.h"
 
 namespace load {
 

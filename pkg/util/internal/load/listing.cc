@@ -3,15 +3,13 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <memory>
 #include <set>
 
+#include "pkg/base/fscache.h"
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loader.h"
-#include "pkg/util/internal/load/loadinit.h"
 #include "pkg/util/internal/load/match.h"
 #include "pkg/util/internal/load/stale.h"
 #include "pkg/util/internal/load/vendor.h"
@@ -19,40 +17,16 @@
 namespace load {
 namespace {
 
-// The loader of the run, and those of earlier runs (tests), whose records
-// stay valid.
-struct State {
-  std::unique_ptr<Loader> loader;
-  std::vector<std::unique_ptr<Loader>> retired;
-  int generation = -1;
-};
-
-State& GetState() {
-  static State* state = new State;
-  return *state;
-}
-
-Loader& GetLoader() {
-  State& st = GetState();
-  const Settings& settings = CurrentSettings();
-  if (st.loader && st.generation != SettingsGeneration()) st.retired.push_back(std::move(st.loader));
-  if (!st.loader) {
-    st.loader = std::make_unique<Loader>(settings);
-    st.generation = SettingsGeneration();
-  }
-  return *st.loader;
-}
-
 // Whether the argument names a Go file rather than a package. Before release
 // 14 every argument ending in ".go" does; from then on only one that names an
 // existing file that is not a directory, so that a package such as
 // github.com/nats-io/nats.go lists like any other.
-bool NamesGoFile(const Settings& s, const std::string& arg) {
+bool NamesGoFile(const Settings& s, lumbra::FsCache& fs, const std::string& arg) {
   if (!arg.ends_with(".go")) return false;
   if (s.release < 14) return true;
   const std::string abs = lumbra::IsAbsPath(arg) ? lumbra::CleanPath(arg)
                                                  : lumbra::JoinPath({s.cwd, arg});
-  const FileStatus& st = FsCache::Get().Stat(abs);
+  const lumbra::FileStatus& st = fs.Stat(abs);
   return st.ok() && !st.IsDir();
 }
 
@@ -64,11 +38,11 @@ void WarnNoMatch(const std::string& pattern) {
 
 // The arguments in canonical form, with patterns expanded to the paths they
 // match.
-std::vector<std::string> ExpandArgs(const std::vector<std::string>& args) {
+std::vector<std::string> ExpandArgs(RunContext& run, const std::vector<std::string>& args) {
   std::vector<std::string> in = args.empty() ? std::vector<std::string>{"."} : args;
   std::vector<std::string> out;
-  Loader& loader = GetLoader();
-  const Settings& s = CurrentSettings();
+  Loader& loader = *run.loader;
+  const Settings& s = run.settings;
   HasPackageFn has_package = [&loader](const std::string& dir, const std::string& name) {
     bool check = !IsLocalImport(name) && name.find("/vendor/") == std::string::npos &&
                  name.rfind("vendor/", 0) != 0;
@@ -79,10 +53,10 @@ std::vector<std::string> ExpandArgs(const std::vector<std::string>& args) {
     std::string arg = CleanArg(raw);
     std::vector<std::string> matched;
     if (IsMetaPackage(arg)) {
-      matched = MatchPackages(s, arg, has_package);
+      matched = MatchPackages(s, run.fs, arg, has_package);
     } else if (arg.find("...") != std::string::npos) {
-      matched = IsLocalImport(arg) ? MatchPackagesInFS(s, arg, has_package)
-                                   : MatchPackages(s, arg, has_package);
+      matched = IsLocalImport(arg) ? MatchPackagesInFS(s, run.fs, arg, has_package)
+                                   : MatchPackages(s, run.fs, arg, has_package);
     } else {
       out.push_back(std::move(arg));
       continue;
@@ -95,40 +69,36 @@ std::vector<std::string> ExpandArgs(const std::vector<std::string>& args) {
 
 }  // namespace
 
-void ResetForTesting() {
-  State& st = GetState();
-  if (st.loader) st.retired.push_back(std::move(st.loader));
-}
+void BuildModeInit() {}
 
-std::vector<PackagePublic*> PackagesAndErrors(const std::vector<std::string>& args) {
-  Loader& loader = GetLoader();
-  const Settings& s = CurrentSettings();
-  if (!args.empty() && NamesGoFile(s, args[0])) {
+std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector<std::string>& args) {
+  Loader& loader = *run.loader;
+  if (!args.empty() && NamesGoFile(run.settings, run.fs, args[0])) {
     Package* p = loader.LoadFiles(args[0]);
-    ComputeStale(s, p);
+    ComputeStale(run, p);
     return {p};
   }
   std::vector<Package*> pkgs;
   std::set<std::string> seen_arg;
   std::set<Package*> seen_pkg;
-  for (const std::string& arg : ExpandArgs(args)) {
+  for (const std::string& arg : ExpandArgs(run, args)) {
     if (!seen_arg.insert(arg).second) continue;
     Package* p = loader.LoadArg(arg);
     if (!seen_pkg.insert(p).second) continue;
     pkgs.push_back(p);
   }
-  for (Package* p : pkgs) ComputeStale(s, p);
+  for (Package* p : pkgs) ComputeStale(run, p);
   return std::vector<PackagePublic*>(pkgs.begin(), pkgs.end());
 }
 
-StringList VendoredImportPaths(PackagePublic* pkg, const StringList& paths) {
+StringList VendoredImportPaths(RunContext& run, PackagePublic* pkg, const StringList& paths) {
   if (!paths || paths->empty()) return std::nullopt;
   const Package& p = *static_cast<Package*>(pkg);
   VendorParent parent{p.Root, p.Dir, p.ImportPath, p.local};
   std::vector<std::string> out;
   std::set<std::string> seen;
   for (const std::string& path : *paths) {
-    std::string resolved = VendoredImportPath(parent, path);
+    std::string resolved = VendoredImportPath(run.fs, parent, path);
     if (seen.insert(resolved).second) out.push_back(std::move(resolved));
   }
   std::sort(out.begin(), out.end());

@@ -1,6 +1,7 @@
 #include "pkg/util/internal/load/listing.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -52,26 +53,30 @@ class LoadTest : public ::testing::Test {
     Write("gopath2/src/ex/only2/only2.go", GoFile("only2"));
     Reinit(tmp_.path());
   }
-  void TearDown() override { ResetForTesting(); }
 
   void Write(const std::string& rel, const std::string& content) { tmp_.Write(rel, content); }
   std::string Sub(const std::string& rel) const { return tmp_.Sub(rel); }
 
-  // Installs settings for the fake trees with working directory `cwd`.
+  // Starts a run for the fake trees with working directory `cwd`.
   void Reinit(const std::string& cwd) {
     Settings s;
     s.goroot = Sub("goroot");
     s.gopath = {Sub("gopath"), Sub("gopath2")};
     s.cwd = cwd;
-    Init(s);
+    Start(s);
   }
 
+  // Starts a run with `s`. Records of earlier runs stay valid.
+  void Start(const Settings& s) { runs_.push_back(std::make_unique<RunContext>(s)); }
+  RunContext& Run() { return *runs_.back(); }
+
   Package* List(const std::string& arg) {
-    std::vector<PackagePublic*> pkgs = PackagesAndErrors({arg});
+    std::vector<PackagePublic*> pkgs = PackagesAndErrors(Run(), {arg});
     return pkgs.empty() ? nullptr : static_cast<Package*>(pkgs.front());
   }
 
   testutil::TempDir tmp_;
+  std::vector<std::unique_ptr<RunContext>> runs_;
 };
 
 TEST_F(LoadTest, ImportPathsSearchGorootThenEachTree) {
@@ -151,7 +156,7 @@ TEST_F(LoadTest, ImplicitDependenciesOfCgoPackagesAndArmCommands) {
   arm.gopath = {Sub("gopath")};
   arm.cwd = tmp_.path();
   arm.goarch = "arm";
-  Init(arm);
+  Start(arm);
   EXPECT_EQ(*List("cmd/gofmt")->Deps, with({"errors", "fmt", "math"}));
   EXPECT_EQ(*List("fmt")->Deps, with({"errors"}));
 }
@@ -461,10 +466,10 @@ TEST_F(LoadTest, NamesEndingInGoAreFilesOnlyWhenTheyAre) {
   Write("gopath/src/ex/user/user.go", GoFile("user", {"ex/nats.go"}));
   Write("work/file.go", GoFile("main"));
   Write("work/ex/nats.go", GoFile("shadow"));  // a file under the package's path
-  Settings s = CurrentSettings();
+  Settings s = Run().settings;
   s.release = 14;
   s.cwd = Sub("work");
-  Init(s);
+  Start(s);
   Package* none = List("ex/none.go");  // no such file: a path, and no package
   ASSERT_NE(none, nullptr);
   EXPECT_EQ(none->ImportPath, "ex/none.go");
@@ -477,28 +482,28 @@ TEST_F(LoadTest, NamesEndingInGoAreFilesOnlyWhenTheyAre) {
   EXPECT_FALSE(user->Incomplete);
   // The directory's own listing, from a working directory without the name.
   s.cwd = Sub("goroot");
-  Init(s);
+  Start(s);
   Package* dir = List("ex/nats.go");
   EXPECT_EQ(dir->Error, nullptr);
   EXPECT_EQ(dir->Name, "nats");
   EXPECT_EQ(dir->Dir, Sub("gopath/src/ex/nats.go"));
   // An existing file still names a file, relative or absolute.
   s.cwd = Sub("work");
-  Init(s);
+  Start(s);
   EXPECT_EQ(List("ex/nats.go")->ImportPath, "command-line-arguments");
   EXPECT_EQ(List(Sub("work/file.go"))->ImportPath, "command-line-arguments");
 }
 
 TEST_F(LoadTest, Patterns) {
   Write("gopath/src/ex/app/sub/s.go", GoFile("sub"));
-  std::vector<PackagePublic*> pkgs = PackagesAndErrors({"ex/app/..."});
+  std::vector<PackagePublic*> pkgs = PackagesAndErrors(Run(), {"ex/app/..."});
   ASSERT_EQ(pkgs.size(), 2u);  // the vendored package is left out
   EXPECT_EQ(pkgs[0]->ImportPath, "ex/app");
   EXPECT_EQ(pkgs[1]->ImportPath, "ex/app/sub");
   testing::internal::CaptureStderr();
-  EXPECT_TRUE(PackagesAndErrors({"zz/..."}).empty());
+  EXPECT_TRUE(PackagesAndErrors(Run(), {"zz/..."}).empty());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: \"zz/...\" matched no packages\n");
-  std::vector<PackagePublic*> std_pkgs = PackagesAndErrors({"std"});
+  std::vector<PackagePublic*> std_pkgs = PackagesAndErrors(Run(), {"std"});
   ASSERT_FALSE(std_pkgs.empty());
   EXPECT_EQ(std_pkgs[0]->ImportPath, "badstd");
 }

@@ -1,10 +1,10 @@
 // The listing forms that are not import paths: "cmd/" commands, local
 // directories and named Go files.
-#include "pkg/base/errno.h"
 #include "pkg/util/internal/load/loader.h"
 
+#include "pkg/base/errno.h"
+#include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loaderrors.h"
 #include "pkg/util/internal/load/target.h"
@@ -25,7 +25,7 @@ Package* Loader::LoadArg(const std::string& arg) {
     call.path = arg;
     call.src_dir = settings_.cwd;
     stack_.push_back(arg);
-    if (!FsCache::Get().IsDir(p->Dir)) {
+    if (!fs_.IsDir(p->Dir)) {
       SetError(p, "cannot find package \".\" in:\n\t" + p->Dir);
     } else {
       ScanOptions options;
@@ -54,9 +54,9 @@ Package* Loader::LoadArg(const std::string& arg) {
 Package* Loader::LoadFiles(const std::string& file) {
   const std::string abs = lumbra::IsAbsPath(file) ? lumbra::CleanPath(file)
                                                   : lumbra::JoinPath({settings_.cwd, file});
-  const FileStatus& st = FsCache::Get().Stat(abs);
-  if (!st.ok()) Fatal("stat " + file + ": " + lumbra::ErrnoText(st.err));
-  if (st.IsDir()) Fatal(file + " is a directory, should be a Go file");
+  const lumbra::FileStatus& st = fs_.Stat(abs);
+  if (!st.ok()) lumbra::Fatal("stat " + file + ": " + lumbra::ErrnoText(st.err));
+  if (st.IsDir()) lumbra::Fatal(file + " is a directory, should be a Go file");
   const std::string dir = lumbra::DirPath(abs);
   Package* p = NewPackage();
   p->local = true;

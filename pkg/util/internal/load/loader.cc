@@ -84,7 +84,7 @@ void Loader::SetError(Package* p, std::string err) { p->Error = NewError(std::mo
 
 std::string Loader::PosString(const golang::Position& pos) const {
   golang::Position shortened = pos;
-  shortened.filename = ShortPath(settings_, pos.filename);
+  shortened.filename = lumbra::ShortPath(settings_.cwd, pos.filename);
   return shortened.String();
 }
 
@@ -104,7 +104,7 @@ Package* Loader::Begin(const ImportCall& call) {
   if (local) {
     import_path = DirToImportPath(lumbra::JoinPath({call.src_dir, call.path}));
   } else if (call.use_vendor && call.parent != nullptr && !call.path.empty()) {
-    lookup = import_path = VendoredImportPath(ParentOf(*call.parent), call.path);
+    lookup = import_path = VendoredImportPath(fs_, ParentOf(*call.parent), call.path);
   }
   auto cached = cache_.find(import_path);
   if (cached != cache_.end()) return End(call, Reuse(cached->second), false);
@@ -143,7 +143,7 @@ bool Loader::StartImports(const ImportCall& call, Package* p) {
     return false;
   }
   ComputeTarget(settings_, p);
-  InitStaleAtLoad(settings_, p);
+  InitStaleAtLoad(run_, p);
   Frame frame;
   frame.call = call;
   frame.pkg = p;
@@ -277,7 +277,7 @@ void Loader::Finish(Frame& frame) {
       return;
     }
   }
-  p->build_id = ComputeBuildID(settings_, *p);
+  p->build_id = ComputeBuildID(settings_, run_.build_ids, *p);
 }
 
 // A package reached again: while its imports are still being loaded (or

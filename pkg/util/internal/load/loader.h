@@ -1,4 +1,4 @@
-// The loader's engine: the process-wide caches and the loading of a package
+// The loader's engine: the package cache of a run and the loading of a package
 // with everything it imports, on an explicit work stack so that no import
 // chain, however long, deepens the call stack.
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_LOADER_H_
@@ -12,7 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pkg/base/fscache.h"
 #include "pkg/golang/parser.h"
+#include "pkg/util/internal/load/context.h"
 #include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/dirscan.h"
 #include "pkg/util/internal/load/settings.h"
@@ -38,7 +40,8 @@ struct ImportCall {
 // The state of the loader for the run. Records are owned here and never freed.
 class Loader {
  public:
-  explicit Loader(const Settings& settings) : settings_(settings) {}
+  // The loader of `run`, reading its settings and file-system caches.
+  explicit Loader(RunContext& run) : run_(run), settings_(run.settings), fs_(run.fs) {}
 
   // Loads the package `call` names, with its whole import closure.
   Package* LoadImport(const ImportCall& call);
@@ -95,7 +98,9 @@ class Loader {
   DirScan TakeScan(const std::string& dir, const ScanOptions& options);
   std::string TreeImportPath(const std::string& dir);
 
-  const Settings& settings_;
+  RunContext& run_;
+  const Settings& settings_;  // run_.settings
+  lumbra::FsCache& fs_;       // run_.fs
   std::vector<std::unique_ptr<Package>> owned_;
   std::unordered_map<std::string, Package*> cache_;
   std::unordered_map<std::string, Package*> cmd_cache_;

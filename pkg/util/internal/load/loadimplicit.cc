@@ -3,7 +3,6 @@
 #include "pkg/util/internal/load/loader.h"
 
 #include "pkg/base/path.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/vendor.h"
 
@@ -22,7 +21,7 @@ bool Loader::DependsOn(const std::string& dep, const std::string& path) {
       std::string q = std::move(work.back());
       work.pop_back();
       std::string dir = src + "/" + q;
-      if (!FsCache::Get().IsDir(dir)) continue;
+      if (!fs_.IsDir(dir)) continue;
       std::vector<std::string> imports;
       auto loaded = cache_.find(q);
       if (loaded != cache_.end() && loaded->second->Imports) {
@@ -37,7 +36,7 @@ bool Loader::DependsOn(const std::string& dep, const std::string& path) {
       VendorParent parent{settings_.goroot, dir, q, false};
       for (const std::string& imp : imports) {
         if (imp == "C" || IsLocalImport(imp) || lumbra::IsAbsPath(imp) || imp.empty()) continue;
-        std::string resolved = VendoredImportPath(parent, imp);
+        std::string resolved = VendoredImportPath(fs_, parent, imp);
         if (!IsStandardImportPath(resolved)) continue;
         if (seen.insert(resolved).second) work.push_back(resolved);
       }

@@ -3,7 +3,6 @@
 
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/loaderrors.h"
 #include "pkg/util/internal/load/vendor.h"
 
@@ -55,7 +54,7 @@ DirScan Loader::TakeScan(const std::string& dir, const ScanOptions& options) {
       return scan;
     }
   }
-  return ScanDir(settings_, dir, options);
+  return ScanDir(settings_, fs_, dir, options);
 }
 
 const DirScan& Loader::PeekScan(const std::string& dir, const std::string& import_path,
@@ -64,7 +63,7 @@ const DirScan& Loader::PeekScan(const std::string& dir, const std::string& impor
   options.import_path = import_path;
   options.check_import_comment = check;
   auto [it, inserted] = scans_.try_emplace(ScanKey(dir, options));
-  if (inserted) it->second = ScanDir(settings_, dir, options);
+  if (inserted) it->second = ScanDir(settings_, fs_, dir, options);
   return it->second;
 }
 
@@ -77,16 +76,15 @@ std::string Loader::TreeImportPath(const std::string& dir) {
       HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
     return rel;
   }
-  FsCache& fs = FsCache::Get();
   for (size_t i = 0; i < settings_.gopath.size(); ++i) {
     if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
       continue;
     }
-    if (!settings_.goroot.empty() && fs.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
+    if (!settings_.goroot.empty() && fs_.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
       return "";
     }
     for (size_t j = 0; j < i; ++j) {
-      if (fs.IsDir(lumbra::JoinPath({settings_.gopath[j], "src", rel}))) return "";
+      if (fs_.IsDir(lumbra::JoinPath({settings_.gopath[j], "src", rel}))) return "";
     }
     return rel;
   }
@@ -105,18 +103,17 @@ void Loader::LocateLocal(Package* p, const std::string& dir) {
     p->Root = settings_.goroot;
     return;
   }
-  FsCache& fs = FsCache::Get();
   for (size_t i = 0; i < settings_.gopath.size(); ++i) {
     if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
       continue;
     }
     std::string other;
-    if (!settings_.goroot.empty() && fs.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
+    if (!settings_.goroot.empty() && fs_.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
       other = lumbra::JoinPath({settings_.goroot, "src", rel});
     }
     for (size_t j = 0; j < i && other.empty(); ++j) {
       std::string d = lumbra::JoinPath({settings_.gopath[j], "src", rel});
-      if (fs.IsDir(d)) other = d;
+      if (fs_.IsDir(d)) other = d;
     }
     if (other.empty()) {
       p->Root = settings_.gopath[i];
@@ -129,11 +126,10 @@ void Loader::LocateLocal(Package* p, const std::string& dir) {
 
 // Finds the directory of a new package; on failure sets its error.
 void Loader::Locate(Package* p, const ImportCall& call, const std::string& lookup) {
-  FsCache& fs = FsCache::Get();
   if (p->local) {
     std::string dir = lumbra::JoinPath({call.src_dir, call.path});
     LocateLocal(p, dir);
-    if (!fs.IsDir(dir)) {
+    if (!fs_.IsDir(dir)) {
       SetError(p, "cannot find package " + golang::Quote(call.path) + " in:\n\t" + dir);
     }
     return;
@@ -148,7 +144,7 @@ void Loader::Locate(Package* p, const ImportCall& call, const std::string& looku
   }
   if (!settings_.goroot.empty()) {
     std::string dir = lumbra::JoinPath({settings_.goroot, "src", lookup});
-    if (fs.IsDir(dir)) {
+    if (fs_.IsDir(dir)) {
       p->Dir = dir;
       p->Goroot = true;
       p->Root = settings_.goroot;
@@ -157,7 +153,7 @@ void Loader::Locate(Package* p, const ImportCall& call, const std::string& looku
   }
   for (const std::string& tree : settings_.gopath) {
     std::string dir = lumbra::JoinPath({tree, "src", lookup});
-    if (fs.IsDir(dir)) {
+    if (fs_.IsDir(dir)) {
       p->Dir = dir;
       p->Root = tree;
       return;
@@ -165,7 +161,7 @@ void Loader::Locate(Package* p, const ImportCall& call, const std::string& looku
   }
   std::vector<std::string> tried;
   if (call.use_vendor && lookup == call.path) {
-    tried = VendorDirsTried(settings_, call.src_dir, call.path);
+    tried = VendorDirsTried(settings_, fs_, call.src_dir, call.path);
   }
   SetError(p, CannotFindMessage(settings_, lookup, tried));
 }

@@ -3,7 +3,6 @@
 #include <set>
 
 #include "pkg/base/path.h"
-#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/importpath.h"
 
 namespace load {
@@ -70,15 +69,15 @@ bool SkippedElem(std::string_view elem) {
 // Walks the directories below `root` in sorted pre-order without following
 // links (the root itself may be one); `visit` gets each directory's path
 // relative to `root` ("" for the root) and returns false to skip its subtree.
-void WalkDirs(const std::string& root, const std::function<bool(const std::string&)>& visit) {
-  FsCache& fs = FsCache::Get();
+void WalkDirs(lumbra::FsCache& fs, const std::string& root,
+              const std::function<bool(const std::string&)>& visit) {
   if (!fs.IsDir(root)) return;
   std::vector<std::string> stack = {""};
   while (!stack.empty()) {
     std::string rel = std::move(stack.back());
     stack.pop_back();
     if (!visit(rel)) continue;
-    const DirListing& listing = fs.ReadDir(rel.empty() ? root : root + "/" + rel);
+    const lumbra::DirListing& listing = fs.ReadDir(rel.empty() ? root : root + "/" + rel);
     for (auto it = listing.entries.rbegin(); it != listing.entries.rend(); ++it) {
       if (!it->is_dir) continue;
       stack.push_back(rel.empty() ? it->name : rel + "/" + it->name);
@@ -107,8 +106,8 @@ bool TreeCanMatch(std::string_view pattern, std::string_view name) {
   return prefix.substr(0, name.size()) == name && prefix[name.size()] == '/';
 }
 
-std::vector<std::string> MatchPackages(const Settings& settings, const std::string& pattern,
-                                       const HasPackageFn& has_package) {
+std::vector<std::string> MatchPackages(const Settings& settings, lumbra::FsCache& fs,
+                                       const std::string& pattern, const HasPackageFn& has_package) {
   const bool meta = IsMetaPackage(pattern);
   std::vector<std::string> out;
   std::set<std::string> have = {"builtin"};
@@ -120,7 +119,7 @@ std::vector<std::string> MatchPackages(const Settings& settings, const std::stri
   for (const std::string& tree : trees) {
     const std::string src = lumbra::JoinPath({tree, "src"});
     const std::string root = pattern == "cmd" ? src + "/cmd" : src;
-    WalkDirs(root, [&](const std::string& rel) {
+    WalkDirs(fs, root, [&](const std::string& rel) {
       std::string name = pattern == "cmd" ? (rel.empty() ? "cmd" : "cmd/" + rel) : rel;
       if (name.empty()) return true;  // the "src" directory itself
       if (SkippedElem(lumbra::BasePath(name))) return false;
@@ -135,7 +134,8 @@ std::vector<std::string> MatchPackages(const Settings& settings, const std::stri
   return out;
 }
 
-std::vector<std::string> MatchPackagesInFS(const Settings& settings, const std::string& pattern,
+std::vector<std::string> MatchPackagesInFS(const Settings& settings, lumbra::FsCache& fs,
+                                           const std::string& pattern,
                                            const HasPackageFn& has_package) {
   size_t wild = pattern.find("...");
   std::string_view literal = std::string_view(pattern).substr(0, wild);
@@ -144,7 +144,7 @@ std::vector<std::string> MatchPackagesInFS(const Settings& settings, const std::
   const bool dot_prefix = pattern.rfind("./", 0) == 0;
   const std::string base = lumbra::JoinPath({settings.cwd, start});
   std::vector<std::string> out;
-  WalkDirs(base, [&](const std::string& rel) {
+  WalkDirs(fs, base, [&](const std::string& rel) {
     if (!rel.empty() && SkippedElem(lumbra::BasePath(rel))) return false;
     std::string clean = rel.empty() ? start : lumbra::JoinPath({start, rel});
     std::string name = dot_prefix && clean != "." && clean.rfind("../", 0) != 0 ? "./" + clean : clean;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
@@ -29,12 +30,13 @@ using HasPackageFn = std::function<bool(const std::string& dir, const std::strin
 // `pattern` ("all", "std", "cmd" or a pattern with "..."), in walk order,
 // each once. Directories named "testdata" or beginning with "." or "_" are
 // passed over.
-std::vector<std::string> MatchPackages(const Settings& settings, const std::string& pattern,
-                                       const HasPackageFn& has_package);
+std::vector<std::string> MatchPackages(const Settings& settings, lumbra::FsCache& fs,
+                                       const std::string& pattern, const HasPackageFn& has_package);
 
 // The local directories ("./a", "../b/c") below the working directory that
 // match the local `pattern`, in walk order.
-std::vector<std::string> MatchPackagesInFS(const Settings& settings, const std::string& pattern,
+std::vector<std::string> MatchPackagesInFS(const Settings& settings, lumbra::FsCache& fs,
+                                           const std::string& pattern,
                                            const HasPackageFn& has_package);
 
 }  // namespace load

@@ -67,16 +67,17 @@ class MatchTreeTest : public ::testing::Test {
     s_.cwd = tmp_.Sub("gopath/src/ex");
   }
   std::vector<std::string> Match(const std::string& pattern, bool local = false) {
-    HasPackageFn has = [](const std::string& dir, const std::string&) {
-      for (const auto& e : FsCache::Get().ReadDir(dir).entries) {
+    HasPackageFn has = [this](const std::string& dir, const std::string&) {
+      for (const auto& e : fs_.ReadDir(dir).entries) {
         if (e.name.size() > 3 && e.name.compare(e.name.size() - 3, 3, ".go") == 0) return true;
       }
       return false;
     };
-    return local ? MatchPackagesInFS(s_, pattern, has) : MatchPackages(s_, pattern, has);
+    return local ? MatchPackagesInFS(s_, fs_, pattern, has) : MatchPackages(s_, fs_, pattern, has);
   }
   testutil::TempDir tmp_;
   Settings s_;
+  lumbra::FsCache fs_;
 };
 
 TEST_F(MatchTreeTest, MetaPatterns) {

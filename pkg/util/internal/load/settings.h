@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "pkg/base/error.h"
-#include "pkg/golang/constraint.h"
 
 namespace load {
 
@@ -44,17 +43,6 @@ SettingsSource ProcessSettingsSource();
 // "cannot determine current directory: ...").
 lumbra::Result<Settings> ReadSettings(const SettingsSource& source);
 
-// Writes "YYYY/MM/DD HH:MM:SS " (local time), `message` and a line end to
-// standard error, and ends the process with `status`.
-[[noreturn]] void Fatal(const std::string& message, int status = 1);
-
-// `path` made relative to `cwd` when that form is shorter; else unchanged.
-std::string ShortPath(const Settings& settings, const std::string& path);
-
-// The build context (platform, cgo, release) that build constraints are
-// judged under.
-golang::BuildContext MakeBuildContext(const Settings& settings);
-
 // The release N of the Go tree at `goroot`: the Version constant of
 // src/internal/goversion/goversion.go, else the "go1.N" of the first line of
 // VERSION, else 9.
@@ -63,10 +51,6 @@ int GorootRelease(const std::string& goroot);
 // The working directory as the process sees it: $PWD when it names the same
 // directory, else getcwd. Fails with "getwd: REASON" (or "stat .: REASON").
 lumbra::Result<std::string> ProcessWorkingDirectory();
-
-// `target` relative to `base` (both taken lexically; both rooted or both
-// not). *ok is false when no relative form exists.
-std::string RelPath(const std::string& base, const std::string& target, bool* ok);
 
 }  // namespace load
 

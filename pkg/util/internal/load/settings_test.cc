@@ -6,6 +6,7 @@
 #include <map>
 
 #include "gtest/gtest.h"
+#include "pkg/util/internal/load/buildcontext.h"
 #include "tests/testutil/testutil.h"
 
 namespace load {
@@ -182,31 +183,6 @@ TEST(SettingsTest, ReleaseFromUnreadableVersionFiles) {
   EXPECT_EQ(GorootRelease(root.path()), 9);
 }
 
-TEST(SettingsTest, ShortPath) {
-  struct Case {
-    std::string cwd, path, want;
-  };
-  const Case cases[] = {
-      {"/w/p", "/w/p/a.go", "a.go"},
-      {"/w/p", "/w/p", "."},
-      {"/work/p", "/work/q/a.go", "../q/a.go"},
-      {"/w/p/deep/down", "/w/q.go", "/w/q.go"},  // "../../../q.go" is longer
-      {"/", "/a/b.go", "a/b.go"},
-      {"/w", "rel/a.go", "rel/a.go"},
-      {"/w/p/", "/w/p/x/../a.go", "a.go"},
-  };
-  for (const Case& c : cases) {
-    Settings s;
-    s.cwd = c.cwd;
-    EXPECT_EQ(ShortPath(s, c.path), c.want) << c.cwd << " " << c.path;
-  }
-  bool ok = true;
-  RelPath("/a/..x/..", "/b", &ok);
-  EXPECT_TRUE(ok);
-  RelPath("../a", "b", &ok);
-  EXPECT_FALSE(ok);
-}
-
 TEST(SettingsTest, WorkingDirectoryPrefersPwd) {
   testutil::TempDir dir;
   dir.Mkdir("real");
@@ -231,14 +207,6 @@ TEST(SettingsTest, WorkingDirectoryPrefersPwd) {
   ASSERT_NE(::realpath(dir.Sub("real").c_str(), real), nullptr);
   EXPECT_EQ(plain.value, real);
   EXPECT_EQ(unset.value, real);
-}
-
-TEST(SettingsDeathTest, FatalLogsWithDateAndStatus) {
-  EXPECT_EXIT(Fatal("cannot determine current directory: x"), ::testing::ExitedWithCode(1),
-              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
-              "cannot determine current directory: x\n$");
-  EXPECT_EXIT(Fatal("go: boom\n", 2), ::testing::ExitedWithCode(2),
-              "^[0-9/]{10} [0-9:]{8} go: boom\n$");
 }
 
 }  // namespace

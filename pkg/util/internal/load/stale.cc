@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "pkg/base/errno.h"
+#include "pkg/base/fatal.h"
 #include "pkg/base/file.h"
-#include "pkg/base/fscache.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/buildid.h"
+#include "pkg/util/internal/load/context.h"
 
 namespace load {
 
@@ -26,19 +27,14 @@ bool Newer(const struct stat& a, const struct stat& b) {
 
 using State = StaleState;
 
-// What the evaluation keeps for the run besides each record's StaleState.
-struct Memo {
-  uint64_t epoch = 0;
-  // Counts packages turning stale after their flag could have been read by
-  // a package that was already settled; a settled package re-checks its
-  // dependencies only when this moved.
-  uint64_t flips = 0;
-};
+using Memo = StaleMemo;
 
-Memo& TheMemo() {
-  static auto* memo = new Memo;
-  return *memo;
-}
+// What the rules read besides the record: the settings and the file system.
+struct Inputs {
+  const Settings& s;
+  lumbra::FsCache& fs;
+  RecordedIdCache& recorded;
+};
 
 void MarkStale(Memo& m, Package* p, State& st, const char* reason) {
   if (!p->Stale && (st.settled || st.seen_early)) m.flips++;
@@ -62,8 +58,8 @@ State& StateOf(Package* p) {
 }
 
 // The status of one of the toolchain's tools; ends the run when it is missing.
-const FileStatus& Tool(const Settings& s, const char* name) {
-  const FileStatus& st = FsCache::Get().Stat(lumbra::JoinPath({s.goroot, "pkg/tool/linux_amd64", name}));
+const lumbra::FileStatus& Tool(const Inputs& in, const char* name) {
+  const lumbra::FileStatus& st = in.fs.Stat(lumbra::JoinPath({in.s.goroot, "pkg/tool/linux_amd64", name}));
   if (st.err == ENOENT || st.err == ENOTDIR) NoSuchTool(name);
   return st;
 }
@@ -77,19 +73,19 @@ bool AnyDepStale(const Package* p) {
 
 // Rules 11 to 16 (see stale.h), for a package whose target `t` exists and
 // whose dependencies are not stale. Returns whether it is stale, and why.
-std::pair<bool, const char*> CheckNewer(const Settings& s, const Package* p, const struct stat& t) {
-  FsCache& fs = FsCache::Get();
+std::pair<bool, const char*> CheckNewer(const Inputs& in, const Package* p, const struct stat& t) {
+  lumbra::FsCache& fs = in.fs;
   if (p->Standard) return {false, "standard package in Go release distribution"};
   for (const Package* d : p->deps) {
     if (d == nullptr || d->target.empty()) continue;
-    const FileStatus& ds = fs.Stat(d->target);
+    const lumbra::FileStatus& ds = fs.Stat(d->target);
     if (!ds.ok() || Newer(ds.st, t)) return {true, "newer dependency"};
   }
-  if (p->Root != s.goroot) {
-    const FileStatus& c = Tool(s, "compile");
+  if (p->Root != in.s.goroot) {
+    const lumbra::FileStatus& c = Tool(in, "compile");
     if (!c.ok() || Newer(c.st, t)) return {true, "newer compiler"};
     if (p->Name == "main") {
-      const FileStatus& l = Tool(s, "link");
+      const lumbra::FileStatus& l = Tool(in, "link");
       if (!l.ok() || Newer(l.st, t)) return {true, "newer linker"};
     }
   }
@@ -98,7 +94,7 @@ std::pair<bool, const char*> CheckNewer(const Settings& s, const Package* p, con
                                  &p->SwigCXXFiles}) {
     if (!list->has_value()) continue;
     for (const std::string& name : **list) {
-      const FileStatus& fst = fs.Stat(lumbra::JoinPath({p->Dir, name}));
+      const lumbra::FileStatus& fst = fs.Stat(lumbra::JoinPath({p->Dir, name}));
       if (!fst.ok() || Newer(fst.st, t)) return {true, "newer source file"};
     }
   }
@@ -106,7 +102,7 @@ std::pair<bool, const char*> CheckNewer(const Settings& s, const Package* p, con
 }
 
 // Applies the rules of stale.h to one package whose imports were evaluated.
-void Evaluate(const Settings& s, Memo& m, Package* p, State& st) {
+void Evaluate(const Inputs& in, Memo& m, Package* p, State& st) {
   if ((p->Goroot || p->Standard) && p->ImportPath == "unsafe") {
     p->Stale = false;
     p->StaleReason = "builtin package";
@@ -122,7 +118,7 @@ void Evaluate(const Settings& s, Memo& m, Package* p, State& st) {
     return;
   }
 
-  FsCache& fs = FsCache::Get();
+  lumbra::FsCache& fs = in.fs;
   auto settle = [&](const char* reason, bool reached_deps) {
     p->Stale = false;
     p->StaleReason = reason;
@@ -131,7 +127,7 @@ void Evaluate(const Settings& s, Memo& m, Package* p, State& st) {
   };
   if (p->BinaryOnly) {
     if (p->target.empty()) return MarkStale(m, p, st, "no source code for package, but no install target");
-    const FileStatus& ts = fs.Stat(p->target);
+    const lumbra::FileStatus& ts = fs.Stat(p->target);
     if (!ts.ok()) {
       MarkStale(m, p, st, "");
       p->StaleReason = "no source code for package, but cannot access install target: stat " +
@@ -141,40 +137,41 @@ void Evaluate(const Settings& s, Memo& m, Package* p, State& st) {
     return settle("no source code for package", false);
   }
   if (p->target.empty()) return MarkStale(m, p, st, "no install target");
-  const FileStatus& ts = fs.Stat(p->target);
+  const lumbra::FileStatus& ts = fs.Stat(p->target);
   if (!ts.ok()) return MarkStale(m, p, st, "cannot stat install target");
-  std::optional<std::string> recorded = RecordedBuildID(*p);
+  std::optional<std::string> recorded = RecordedBuildID(in.recorded, *p);
   if (recorded && *recorded != p->build_id) return MarkStale(m, p, st, "build ID mismatch");
   st.flips_seen = m.flips;
   if (AnyDepStale(p)) return MarkStale(m, p, st, "stale dependency");
-  auto [stale, reason] = CheckNewer(s, p, ts.st);
+  auto [stale, reason] = CheckNewer(in, p, ts.st);
   if (stale) return MarkStale(m, p, st, reason);
   settle(reason, true);
 }
 
 }  // namespace
 
-void InitStaleAtLoad(const Settings&, Package* p) {
+void InitStaleAtLoad(RunContext& run, Package* p) {
   if (p->cmdline) {
     p->Stale = true;
     p->StaleReason = "files named on command line";
   }
   if (!(p->Goroot || p->Standard) || p->ImportPath != "runtime/internal/sys") return;
   const std::string path = lumbra::JoinPath({p->Dir, "zversion.go"});
-  if (!FsCache::Get().Stat(path).ok()) {
+  if (!run.fs.Stat(path).ok()) {
     p->Stale = true;
     p->StaleReason = "missing zversion.go";
-    SetZversionContent("");
+    run.build_ids.zversion.clear();
     return;
   }
   lumbra::Result<std::string> content = lumbra::ReadFile(path);
-  if (!content.ok()) Fatal("go: " + content.error->Message());
-  SetZversionContent(std::move(content.value));
+  if (!content.ok()) lumbra::Fatal("go: " + content.error->Message());
+  run.build_ids.zversion = std::move(content.value);
 }
 
-void ComputeStale(const Settings& s, Package* listed) {
+void ComputeStale(RunContext& run, Package* listed) {
   if (listed == nullptr) return;
-  Memo& m = TheMemo();
+  const Inputs in{run.settings, run.fs, run.build_ids.recorded};
+  Memo& m = run.stale;
   const uint64_t epoch = ++m.epoch;
   // Records made from named files are not kept by the loader's caches; one
   // may take the place of an earlier one, so nothing is remembered of it.
@@ -208,7 +205,7 @@ void ComputeStale(const Settings& s, Package* listed) {
       stack.push_back({c, &cs});
       continue;
     }
-    Evaluate(s, m, f.p, *f.st);
+    Evaluate(in, m, f.p, *f.st);
     stack.pop_back();
   }
 }

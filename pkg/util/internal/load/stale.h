@@ -2,18 +2,32 @@
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_STALE_H_
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_STALE_H_
 
+#include <cstdint>
+
 #include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
+
+struct RunContext;
+
+// What the staleness evaluation keeps for the run besides each record's
+// StaleState.
+struct StaleMemo {
+  uint64_t epoch = 0;  // counts the listings evaluated
+  // Counts packages turning stale after their flag could have been read by
+  // a package that was already settled; a settled package re-checks its
+  // dependencies only when this moved.
+  uint64_t flips = 0;
+};
 
 // Called after the scan of a package: sets the reasons known at loading.
 // A package made from files named on the command line is stale with "files
 // named on command line". The standard "runtime/internal/sys" without
 // "zversion.go" is stale with "missing zversion.go"; when the file exists
 // but cannot be read the run ends with "go: <error>". The file's content is
-// kept for the build identifier (see ComputeBuildID).
-void InitStaleAtLoad(const Settings& s, Package* p);
+// kept for the build identifier (run.build_ids.zversion).
+void InitStaleAtLoad(RunContext& run, Package* p);
 
 // Called after every listing: evaluates `listed` and every package reachable
 // from it through `imports`, dependencies first, and sets Stale and
@@ -52,7 +66,7 @@ void InitStaleAtLoad(const Settings& s, Package* p);
 // A package found not stale is not examined again at full cost: all its
 // inputs are fixed for the run except its dependencies' flags, which are
 // looked at again only when some package turned stale late.
-void ComputeStale(const Settings& s, Package* listed);
+void ComputeStale(RunContext& run, Package* listed);
 
 }  // namespace load
 

@@ -6,9 +6,11 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "pkg/util/internal/load/buildid.h"
+#include "pkg/util/internal/load/context.h"
 #include "tests/testutil/testutil.h"
 
 namespace load {
@@ -63,10 +65,17 @@ Package* NewPackage() {
 }
 
 // A fake GOROOT with the compiler and linker tools and a GOPATH tree, in a
-// fresh directory (the file-system cache never saw its paths).
+// fresh directory, with a run context of its own (made at first use, so a
+// case may change the settings before).
 struct World {
   testutil::TempDir dir;
   Settings s;
+  std::unique_ptr<RunContext> run;
+
+  RunContext& Run() {
+    if (!run) run = std::make_unique<RunContext>(s);
+    return *run;
+  }
 
   explicit World(bool tools = true) {
     s.goroot = dir.Sub("goroot");
@@ -304,7 +313,7 @@ TEST(StaleTest, TheSixteenRules) {
     World w;
     Package* p = w.Pkg("ex/a");
     c.setup(w, p);
-    ComputeStale(w.s, p);
+    ComputeStale(w.Run(), p);
     std::string reason = c.reason;
     if (size_t at = reason.find("$T"); at != std::string::npos) reason.replace(at, 2, p->target);
     EXPECT_EQ(p->Stale, c.stale);
@@ -317,10 +326,10 @@ TEST(StaleTest, StaleReasonIsKeptForTheRun) {
   Package* p = w.Pkg("ex/a");
   const std::string target = p->target;
   p->target.clear();
-  ComputeStale(w.s, p);
+  ComputeStale(w.Run(), p);
   EXPECT_EQ(p->StaleReason, "no install target");
   p->target = target;  // would be up to date now
-  ComputeStale(w.s, p);
+  ComputeStale(w.Run(), p);
   EXPECT_TRUE(p->Stale);
   EXPECT_EQ(p->StaleReason, "no install target");
 }
@@ -335,20 +344,20 @@ TEST(StaleTest, LaterListingSeesADependencyTurnStale) {
   World::Import(a, b);
   World::Import(b, c);
   a->deps.push_back(c);
-  ComputeStale(w.s, a);
+  ComputeStale(w.Run(), a);
   EXPECT_FALSE(a->Stale);
   EXPECT_FALSE(b->Stale);
 
   c->Error = SomeError();
-  ComputeStale(w.s, a);
+  ComputeStale(w.Run(), a);
   EXPECT_EQ(c->StaleReason, "errors loading package");
   EXPECT_EQ(b->StaleReason, "stale dependency");
   EXPECT_EQ(a->StaleReason, "stale dependency");
 
   // Unrelated packages evaluated earlier are unaffected.
   Package* d = w.Pkg("ex/d");
-  ComputeStale(w.s, d);
-  ComputeStale(w.s, d);
+  ComputeStale(w.Run(), d);
+  ComputeStale(w.Run(), d);
   EXPECT_FALSE(d->Stale);
 }
 
@@ -361,11 +370,11 @@ TEST(StaleTest, ImportCycleEndsAndIsSeenOnTheNextListing) {
   a->Error = std::make_shared<PackageError>();
   a->Error->Err = "import cycle not allowed";
   a->Error->IsImportCycle = true;
-  ComputeStale(w.s, a);
+  ComputeStale(w.Run(), a);
   EXPECT_EQ(a->StaleReason, "errors loading package");
   // b was evaluated first, while a was not yet marked.
   EXPECT_FALSE(b->Stale);
-  ComputeStale(w.s, a);
+  ComputeStale(w.Run(), a);
   EXPECT_EQ(b->StaleReason, "stale dependency");
 }
 
@@ -381,7 +390,7 @@ TEST(StaleTest, DeepImportChainDoesNotExhaustTheStack) {
     }
     chain.push_back(p);
   }
-  ComputeStale(w.s, chain.back());
+  ComputeStale(w.Run(), chain.back());
   EXPECT_EQ(chain.front()->StaleReason, "no install target");
   EXPECT_EQ(chain.back()->StaleReason, "no install target");
 }
@@ -390,7 +399,7 @@ TEST(StaleDeathTest, MissingToolEndsTheRunWithStatusTwo) {
   {
     World w(/*tools=*/false);
     Package* p = w.Pkg("ex/a");
-    EXPECT_EXIT(ComputeStale(w.s, p), testing::ExitedWithCode(2), "^go tool: no such tool \"compile\"\n$");
+    EXPECT_EXIT(ComputeStale(w.Run(), p), testing::ExitedWithCode(2), "^go tool: no such tool \"compile\"\n$");
   }
   {
     World w(/*tools=*/false);
@@ -400,14 +409,14 @@ TEST(StaleDeathTest, MissingToolEndsTheRunWithStatusTwo) {
     p->Name = "main";
     testutil::WriteFile(p->target, "not elf");
     SetMtime(p->target, kTargetTime);
-    EXPECT_EXIT(ComputeStale(w.s, p), testing::ExitedWithCode(2), "^go tool: no such tool \"link\"\n$");
+    EXPECT_EXIT(ComputeStale(w.Run(), p), testing::ExitedWithCode(2), "^go tool: no such tool \"link\"\n$");
   }
   {
     // Packages of GOROOT never need the tools.
     World w(/*tools=*/false);
     Package* p = w.Pkg("fmt", w.s.goroot);
     p->Standard = false;
-    ComputeStale(w.s, p);
+    ComputeStale(w.Run(), p);
     EXPECT_EQ(p->StaleReason, "");
   }
 }
@@ -417,25 +426,25 @@ TEST(StaleTest, ReasonsSetAtLoading) {
   Package* cmd = NewPackage();
   cmd->ImportPath = "command-line-arguments";
   cmd->cmdline = true;
-  InitStaleAtLoad(w.s, cmd);
+  InitStaleAtLoad(w.Run(), cmd);
   EXPECT_TRUE(cmd->Stale);
   EXPECT_EQ(cmd->StaleReason, "files named on command line");
 
   Package* sys = w.Pkg("runtime/internal/sys", w.s.goroot);
-  InitStaleAtLoad(w.s, sys);
+  InitStaleAtLoad(w.Run(), sys);
   EXPECT_TRUE(sys->Stale);
   EXPECT_EQ(sys->StaleReason, "missing zversion.go");
-  const std::string without = ComputeBuildID(w.s, *sys);
+  const std::string without = ComputeBuildID(w.s, w.Run().build_ids, *sys);
 
   World w2;
   Package* sys2 = w2.Pkg("runtime/internal/sys", w2.s.goroot);
   testutil::WriteFile(sys2->Dir + "/zversion.go", "package sys\n");
-  InitStaleAtLoad(w2.s, sys2);
+  InitStaleAtLoad(w2.Run(), sys2);
   EXPECT_FALSE(sys2->Stale);
-  EXPECT_NE(ComputeBuildID(w2.s, *sys2), without);  // the content counts
+  EXPECT_NE(ComputeBuildID(w2.s, w2.Run().build_ids, *sys2), without);  // the content counts
 
   Package* other = w2.Pkg("runtime/internal/atomic", w2.s.goroot);
-  InitStaleAtLoad(w2.s, other);
+  InitStaleAtLoad(w2.Run(), other);
   EXPECT_FALSE(other->Stale);
 }
 
@@ -443,7 +452,7 @@ TEST(StaleDeathTest, UnreadableZversionEndsTheRun) {
   World w;
   Package* sys = w.Pkg("runtime/internal/sys", w.s.goroot);
   testutil::MakeDirs(sys->Dir + "/zversion.go");
-  EXPECT_EXIT(InitStaleAtLoad(w.s, sys), testing::ExitedWithCode(1),
+  EXPECT_EXIT(InitStaleAtLoad(w.Run(), sys), testing::ExitedWithCode(1),
               "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} go: read " + sys->Dir + "/zversion.go: is a directory\n$");
 }
 

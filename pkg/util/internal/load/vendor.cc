@@ -4,8 +4,8 @@
 
 #include <memory>
 
+#include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
-#include "pkg/base/fscache.h"
 
 namespace load {
 namespace {
@@ -15,7 +15,7 @@ constexpr char kCmdlinePath[] = "command-line-arguments";
 [[noreturn]] void LayoutFatal(const VendorParent& parent, const std::string& root,
                               const std::string& dir, const std::string& expand_root,
                               const std::string& expand_dir) {
-  Fatal("unexpected directory layout:\n\timport path: " + parent.import_path + "\n\troot: " + root +
+  lumbra::Fatal("unexpected directory layout:\n\timport path: " + parent.import_path + "\n\troot: " + root +
         "\n\tdir: " + dir + "\n\texpand root: " + expand_root + "\n\texpand dir: " + expand_dir +
         "\n\tseparator: /");
 }
@@ -28,9 +28,9 @@ std::string ExpandPath(const std::string& path) {
   return real.get();
 }
 
-bool HasGoFiles(const std::string& dir) {
-  const DirListing& listing = FsCache::Get().ReadDir(dir);
-  for (const DirEntry& e : listing.entries) {
+bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir) {
+  const lumbra::DirListing& listing = fs.ReadDir(dir);
+  for (const lumbra::DirEntry& e : listing.entries) {
     // Entries are examined without following links: a link counts as a file.
     if (!e.is_dir && e.name.ends_with(".go")) return true;
   }
@@ -52,7 +52,8 @@ bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel
   return try_pair(ExpandPath(r), ExpandPath(d));
 }
 
-std::string VendoredImportPath(const VendorParent& parent, const std::string& path) {
+std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
+                               const std::string& path) {
   if (parent.root.empty()) return path;
   const bool cmdline = parent.import_path == kCmdlinePath;
   std::string dir = lumbra::CleanPath(parent.dir);
@@ -69,13 +70,12 @@ std::string VendoredImportPath(const VendorParent& parent, const std::string& pa
     LayoutFatal(parent, lumbra::JoinPath({parent.root, "src"}), lumbra::CleanPath(parent.dir),
                 root, dir);
   }
-  FsCache& fs = FsCache::Get();
   for (size_t i = dir.size(); i >= root.size(); --i) {
     if (i < dir.size() && dir[i] != '/') continue;
     const std::string base = dir.substr(0, i);
     if (!fs.IsDir(base + "/vendor")) continue;
     const std::string target = base + "/vendor/" + path;
-    if (!fs.IsDir(target) || !HasGoFiles(target)) continue;
+    if (!fs.IsDir(target) || !HasGoFiles(fs, target)) continue;
     if (i == root.size()) return "vendor/" + path;
     std::string importer = cmdline ? dir.substr(root.size() + 1) : parent.import_path;
     const size_t chopped = dir.size() - i;
@@ -85,10 +85,9 @@ std::string VendoredImportPath(const VendorParent& parent, const std::string& pa
   return path;
 }
 
-std::vector<std::string> VendorDirsTried(const Settings& settings, const std::string& src_dir,
-                                         const std::string& path) {
+std::vector<std::string> VendorDirsTried(const Settings& settings, lumbra::FsCache& fs,
+                                         const std::string& src_dir, const std::string& path) {
   std::vector<std::string> tried;
-  FsCache& fs = FsCache::Get();
   auto search = [&](const std::string& tree) {
     std::string sub;
     if (tree.empty() || !HasSubdir(tree, src_dir, &sub)) return;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
@@ -24,11 +25,12 @@ struct VendorParent {
 // tree's "src" directory that holds P with at least one Go file; else `path`
 // unchanged. Ends the run when the parent's directory does not fit its tree
 // and import path.
-std::string VendoredImportPath(const VendorParent& parent, const std::string& path);
+std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
+                               const std::string& path);
 
 // Whether `dir` holds an entry that is not a directory and whose name ends
 // in ".go".
-bool HasGoFiles(const std::string& dir);
+bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir);
 
 // `path` with symbolic links resolved, or unchanged when that fails.
 std::string ExpandPath(const std::string& path);
@@ -41,8 +43,8 @@ bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel
 // The directories "V/vendor/P" that a search for P from `src_dir` tries, for
 // every V from `src_dir` up to the "src" directory of each tree (GOROOT, then
 // the GOPATH trees) that holds it, innermost first, where "V/vendor" exists.
-std::vector<std::string> VendorDirsTried(const Settings& settings, const std::string& src_dir,
-                                         const std::string& path);
+std::vector<std::string> VendorDirsTried(const Settings& settings, lumbra::FsCache& fs,
+                                         const std::string& src_dir, const std::string& path);
 
 }  // namespace load
 

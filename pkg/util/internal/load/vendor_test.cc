@@ -31,6 +31,7 @@ class VendorTest : public ::testing::Test {
   }
   testutil::TempDir tmp_;
   std::string root_;
+  lumbra::FsCache fs_;
 };
 
 TEST_F(VendorTest, InnermostVendorDirectoryWithGoFilesWins) {
@@ -47,16 +48,16 @@ TEST_F(VendorTest, InnermostVendorDirectoryWithGoFilesWins) {
       {"ex/app", "missing", "missing"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(VendoredImportPath(Parent(c.importer), c.path), c.want) << c.importer << " " << c.path;
+    EXPECT_EQ(VendoredImportPath(fs_, Parent(c.importer), c.path), c.want) << c.importer << " " << c.path;
   }
 }
 
 TEST_F(VendorTest, PackagesOutsideTreesAndNamedFiles) {
   VendorParent none{"", root_ + "/src/ex/app", "_/x", true};
-  EXPECT_EQ(VendoredImportPath(none, "lib"), "lib");
+  EXPECT_EQ(VendoredImportPath(fs_, none, "lib"), "lib");
   // Files named on the command line use their directory below "src".
   VendorParent named{root_, root_ + "/src/ex/app/sub/deep", "command-line-arguments", true};
-  EXPECT_EQ(VendoredImportPath(named, "lib"), "ex/app/sub/vendor/lib");
+  EXPECT_EQ(VendoredImportPath(fs_, named, "lib"), "ex/app/sub/vendor/lib");
 }
 
 TEST_F(VendorTest, LinkedTreesResolveThroughTheirTargets) {
@@ -64,17 +65,17 @@ TEST_F(VendorTest, LinkedTreesResolveThroughTheirTargets) {
   ASSERT_EQ(::symlink(root_.c_str(), link.c_str()), 0);
   // The package directory is reached through the link, the tree is not.
   VendorParent parent{root_, link + "/src/ex/app", "ex/app", false};
-  EXPECT_EQ(VendoredImportPath(parent, "lib"), "ex/app/vendor/lib");
+  EXPECT_EQ(VendoredImportPath(fs_, parent, "lib"), "ex/app/vendor/lib");
 }
 
 TEST_F(VendorTest, LayoutThatFitsNoTreeEndsTheRun) {
   VendorParent bad{root_, root_ + "/src/ex/app", "ex/elsewhere", false};
-  EXPECT_EXIT(VendoredImportPath(bad, "lib"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(VendoredImportPath(fs_, bad, "lib"), ::testing::ExitedWithCode(1),
               "unexpected directory layout:\n\timport path: ex/elsewhere\n\troot: " + root_ +
                   "/src\n\tdir: " + root_ + "/src/ex/app\n\texpand root: .*\n\texpand dir: "
                   ".*\n\tseparator: /");
   VendorParent at_src{root_, root_ + "/src", "command-line-arguments", true};
-  EXPECT_EXIT(VendoredImportPath(at_src, "lib"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(VendoredImportPath(fs_, at_src, "lib"), ::testing::ExitedWithCode(1),
               "unexpected directory layout");
 }
 
@@ -82,11 +83,11 @@ TEST_F(VendorTest, DirectoriesTriedByAFailedSearch) {
   Settings s;
   s.goroot = tmp_.Sub("goroot");
   s.gopath = {root_};
-  EXPECT_EQ(VendorDirsTried(s, root_ + "/src/ex/app/sub/deep", "nope"),
+  EXPECT_EQ(VendorDirsTried(s, fs_, root_ + "/src/ex/app/sub/deep", "nope"),
             (std::vector<std::string>{root_ + "/src/ex/app/sub/vendor/nope",
                                       root_ + "/src/ex/app/vendor/nope",
                                       root_ + "/src/vendor/nope"}));
-  EXPECT_TRUE(VendorDirsTried(s, tmp_.Sub("elsewhere"), "nope").empty());
+  EXPECT_TRUE(VendorDirsTried(s, fs_, tmp_.Sub("elsewhere"), "nope").empty());
 }
 
 TEST(HasSubdirTest, LexicalThenThroughLinks) {

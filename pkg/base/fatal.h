@@ -1,0 +1,16 @@
+// Ending the run from anywhere, in the manner of a Go program's log.Fatal.
+#ifndef LUMBRA_PKG_BASE_FATAL_H_
+#define LUMBRA_PKG_BASE_FATAL_H_
+
+#include <string>
+
+namespace lumbra {
+
+// Flushes standard output, writes "YYYY/MM/DD HH:MM:SS " (local time),
+// `message` and a line end (unless it ends in one) to standard error, and ends
+// the process with `status`.
+[[noreturn]] void Fatal(const std::string& message, int status = 1);
+
+}  // namespace lumbra
+
+#endif  // LUMBRA_PKG_BASE_FATAL_H_

@@ -1,0 +1,14 @@
+#include "pkg/util/internal/load/buildcontext.h"
+
+namespace load {
+
+golang::BuildContext MakeBuildContext(const Settings& settings) {
+  golang::BuildContext ctx;
+  ctx.goos = settings.goos;
+  ctx.goarch = settings.goarch;
+  ctx.cgo_enabled = settings.cgo_enabled;
+  ctx.release = settings.release;
+  return ctx;
+}
+
+}  // namespace load

@@ -1,0 +1,14 @@
+#include "pkg/util/internal/load/context.h"
+
+#include <utility>
+
+#include "pkg/util/internal/load/loader.h"
+
+namespace load {
+
+RunContext::RunContext(Settings s)
+    : settings(std::move(s)), loader(std::make_unique<Loader>(*this)) {}
+
+RunContext::~RunContext() = default;
+
+}  // namespace load
