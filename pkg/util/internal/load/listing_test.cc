@@ -1,6 +1,7 @@
 #include "pkg/util/internal/load/listing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -550,6 +551,28 @@ TEST_F(LoadTest, LongImportChainsDoNotExhaustTheStack) {
   EXPECT_EQ(head->Error, nullptr);
   EXPECT_FALSE(head->Incomplete);
   EXPECT_EQ(head->Deps->size(), static_cast<size_t>(n - 1 + 4));  // + runtime and its closure
+}
+
+using LoadDeathTest = LoadTest;
+
+// The staleness evaluation only reports the missing tool; the listing ends
+// the run with its message alone and status 2, also with output pending.
+TEST_F(LoadDeathTest, MissingCompilerEndsTheRunWithStatusTwo) {
+  ASSERT_EQ(std::remove(Sub("goroot/pkg/tool/linux_amd64/compile").c_str()), 0);
+  // An installed ex/lib without stale dependencies (the implicit runtime and
+  // its closure installed too) needs the compiler's date.
+  Write("goroot/src/runtime/internal/sys/zversion.go", GoFile("sys"));
+  for (const char* target : {"goroot/pkg/linux_amd64/runtime.a", "goroot/pkg/linux_amd64/internal/abi.a",
+                             "goroot/pkg/linux_amd64/runtime/internal/sys.a",
+                             "gopath/pkg/linux_amd64/ex/lib.a"}) {
+    Write(target, "not an archive");
+  }
+  EXPECT_EXIT(
+      {
+        fputs("pending", stdout);
+        List("ex/lib");
+      },
+      testing::ExitedWithCode(2), "^go tool: no such tool \"compile\"\n$");
 }
 
 }  // namespace
