@@ -171,7 +171,9 @@ void Loader::Scan(Package* p, const ScanOptions& options) {
   CopyScanned(std::move(scan.pkg), p);
   p->import_pos = std::move(scan.import_pos);
   p->is_cmd = p->Name == "main";
-  if (scan.error) SetError(p, scan.error->Message());
+  if (!scan.error) return;
+  SetError(p, scan.error->Message());
+  if (scan.no_go_files) p->Error->kind = PackageError::Kind::kNoGoFiles;
 }
 
 }  // namespace load
