@@ -1,5 +1,6 @@
 // Parses Go files whole, one after another, and reports how many files and
-// bytes it parsed, how many were rejected, the CPU time and the peak memory.
+// bytes it parsed, how many were rejected, the CPU time, the speed in MB
+// (10^6 bytes) per CPU second and the peak memory.
 //
 //   parser_bench DIR|FILE|-...   (directories are searched for .go files;
 //                                 "-" reads file names from standard input)
@@ -69,8 +70,10 @@ int main(int argc, char** argv) {
   }
   rusage after;
   getrusage(RUSAGE_SELF, &after);
-  std::printf("files %zu\nbytes %lld\nrejected %d\ncpu_seconds %.3f\npeak_rss_kb %ld\n",
-              files.size(), bytes, rejected, CpuSeconds(after) - CpuSeconds(before),
+  double cpu = CpuSeconds(after) - CpuSeconds(before);
+  std::printf("files %zu\nbytes %lld\nrejected %d\ncpu_seconds %.3f\nmb_per_second %.1f\n"
+              "peak_rss_kb %ld\n",
+              files.size(), bytes, rejected, cpu, cpu > 0 ? static_cast<double>(bytes) / 1e6 / cpu : 0.0,
               after.ru_maxrss);
   return 0;
 }

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the loader's package scan: the input becomes the
 // one Go file of a fresh directory (under a name its first byte picks), and
-// the head readers also see it directly. Nothing may crash, hang or leak,
-// and the scan must end with a record or an error.
+// the head readers also see it directly (whole and in pieces, and the
+// one-pass reader and parser of Go heads against the two steps). Nothing may
+// crash, hang or leak, and the scan must end with a record or an error.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "pkg/util/internal/load/header.h"
 #include "pkg/util/internal/load/dirscan.h"
+#include "pkg/util/internal/load/header_testing.h"
 
 namespace {
 
@@ -68,6 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PieceSource pieces2(text);
   piecewise = load::ReadLeadingComments(&pieces2, "x.go");
   if (!same(whole, piecewise)) abort();
+  // Reading and parsing a Go head in one pass gives what the two steps give,
+  // however the bytes arrive.
+  std::string two_steps = load::DescribeParsedHead(load::ReadThenParseGoHeader(text, "x.go"));
+  if (load::DescribeParsedHead(load::ReadAndParseGoHeader(text, "x.go")) != two_steps) abort();
+  PieceSource pieces3(text);
+  if (load::DescribeParsedHead(load::ReadAndParseGoHeader(&pieces3, "x.go")) != two_steps) {
+    abort();
+  }
 
   static const char* const kNames[] = {"x.go", "x_test.go", "x_linux.go", "x.c"};
   const char* name = kNames[size > 0 ? data[0] % 4 : 0];

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the Go parser against gofmt over the same files: every .go file
 # below the Go tree's src folder (or the directories given). Prints files,
-# bytes, CPU seconds and peak memory for both. Not a test: nothing is checked.
+# bytes, CPU seconds (and for lumbra MB per CPU second) and peak memory for
+# both. Not a test: nothing is checked.
 #
 #   scripts/bench-parser.sh [DIR...]
 set -euo pipefail

@@ -2,7 +2,7 @@
 # Times lumbra against `go list` on the same workload and prints wall time,
 # CPU time and peak memory of each run.
 #
-#   scripts/bench.sh [generated [N] | chain [N] | gocode PROJECT]
+#   scripts/bench.sh [generated [N] | chain [N] | gocode PROJECT | compare]
 #
 # generated (the default): a workspace of N packages (default 2000) in one
 #   project, written to a temporary GOPATH: packages in groups of 50, each
@@ -15,15 +15,31 @@
 #   dependencies and staleness must stay in proportion to what it reaches.
 # gocode PROJECT: a project of Debian's Go libraries under /usr/share/gocode,
 #   e.g. github.com/spf13/cobra.
+# compare: the side-by-side table on five large projects of Debian's Go
+#   libraries (docker, containerd, aws-sdk-go, etcd, grpc). Installs what is
+#   missing of them, of hyperfine and of GNU time with apt-get (as root or
+#   through sudo), builds lumbra (Release, in build-bench/) unless LUMBRA
+#   names a binary, then times with hyperfine, for each project: lumbra
+#   --imported --all-deps, --json and --provided, --imported --all-deps with
+#   GOMAXPROCS=1, and `go list -e -deps -json P/...` (GO111MODULE=off) with
+#   and without GOMAXPROCS=1; takes the peak memory of one run of each with
+#   /usr/bin/time -v, and prints a table of medians and of the ratios go list
+#   / lumbra. It fails when any lumbra report differs from the same report
+#   run with GOMAXPROCS=1 (output and exit status; the addresses that record
+#   dumps print for pointers differ from run to run and are left out).
+#   RUNS (default 5) sets hyperfine's runs.
 #
 # Environment: LUMBRA (the binary; default build/lumbra), GOROOT (default
 # `go env GOROOT`), RUNS (repetitions of each measurement, default 3; the
 # fastest is shown). Build first with scripts/build.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+mode=${1:-generated}
+if [ "$mode" = compare ]; then
+  exec "$root/scripts/bench-compare.sh"
+fi
 lumbra=${LUMBRA:-$root/build/lumbra}
 runs=${RUNS:-3}
-mode=${1:-generated}
 
 if [ ! -x "$lumbra" ]; then
   echo "bench.sh: no lumbra binary at $lumbra (run scripts/build.sh)" >&2
@@ -104,7 +120,7 @@ case $mode in
     project=${2:?"usage: bench.sh gocode PROJECT"}
     ;;
   *)
-    echo "usage: bench.sh [generated [N] | chain [N] | gocode PROJECT]" >&2
+    echo "usage: bench.sh [generated [N] | chain [N] | gocode PROJECT | compare]" >&2
     exit 2
     ;;
 esac

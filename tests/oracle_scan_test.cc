@@ -31,21 +31,33 @@ const char kGopath[] = "/usr/share/gocode";
 
 // --- A small JSON reader for go list's stream of objects ---
 
+struct JsonMember;
+
 // One JSON value.
 struct Json {
   enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
   bool boolean = false;
   std::string text;  // string value, or a number's text
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members: a struct of their own, not a std::pair, which
+  // clang would instantiate here, while Json is still incomplete.
+  std::vector<JsonMember> members;
 
-  const Json* Get(const std::string& key) const {
-    for (const auto& [k, v] : members) {
-      if (k == key) return &v;
-    }
-    return nullptr;
-  }
+  const Json* Get(const std::string& key) const;
 };
+
+// One member of a JSON object: its key and value.
+struct JsonMember {
+  std::string key;
+  Json value;
+};
+
+const Json* Json::Get(const std::string& key) const {
+  for (const auto& [k, v] : members) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
 
 // Reads a sequence of JSON values from a text.
 class JsonReader {
@@ -143,7 +155,7 @@ class JsonReader {
         if (i_ >= s_.size() || s_[i_++] != ':') return Fail("expected colon");
         Json member;
         if (!Value(&member, depth + 1)) return false;
-        v->members.emplace_back(std::move(key), std::move(member));
+        v->members.push_back({std::move(key), std::move(member)});
         Blank();
         if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
         if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;

@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "pkg/base/concat.h"
 #include "pkg/base/errno.h"
+#include "pkg/base/stack.h"
 #include "pkg/golang/parser_impl.h"
 #include "pkg/golang/scanner.h"
-#include "pkg/base/stack.h"
 #include "pkg/golang/token.h"
 
 namespace golang {
@@ -63,8 +64,12 @@ void Parser::NextToken() {
   line_comment_ = -1;
   if (bailed_) return;
   int prev = pos_;
+  prev_tok_ = tok_;
   Next0();
-  if (tok_ != Token::kComment) return;
+  if (tok_ == Token::kComment) [[unlikely]] ConsumeComments(prev);
+}
+
+void Parser::ConsumeComments(int prev) {
   int comment = -1;
   int endline;
   if (Line(pos_) == Line(prev)) {
@@ -108,7 +113,7 @@ void Parser::ErrorExpected(int pos, std::string_view what) {
 
 int Parser::Expect(Token tok) {
   int pos = pos_;
-  if (tok_ != tok) ErrorExpected(pos, "'" + std::string(TokenString(tok)) + "'");
+  if (tok_ != tok) ErrorExpected(pos, lumbra::Concat("'", TokenString(tok), "'"));
   NextToken();
   return pos;
 }
@@ -118,7 +123,7 @@ int Parser::Expect2(Token tok) {
   if (tok_ == tok) {
     pos = pos_;
   } else {
-    ErrorExpected(pos_, "'" + std::string(TokenString(tok)) + "'");
+    ErrorExpected(pos_, lumbra::Concat("'", TokenString(tok), "'"));
   }
   NextToken();
   return pos;
@@ -279,6 +284,7 @@ struct ParseJob {
   std::string_view src;
   unsigned mode;
   lumbra::Result<File>* out;
+  ImportsEnd* end = nullptr;  // where an imports-only parse stopped, if wanted
   bool deep = false;  // the parse nested deeply (and used much stack)
   bool small_stack = false;  // running on the thread's own stack
 };
@@ -293,6 +299,10 @@ void RunParseJob(void* arg) {
     }
     parser.Run();
     job->deep = parser.max_nest_ > 5000;
+    if (job->end != nullptr) {
+      *job->end = parser.imports_end;
+      job->end->read_to = parser.scanner().read_offset();
+    }
     File& f = parser.file;
     const Scanner& sc = parser.scanner();
     if (!f.package_name.empty() || parser.errors_.empty()) {
@@ -333,23 +343,34 @@ void RunParseJob(void* arg) {
   }
 }
 
-}  // namespace
-
-lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src,
-                                 unsigned mode) {
+lumbra::Result<File> Parse(std::string_view filename, std::string_view src, unsigned mode,
+                           ImportsEnd* end) {
   lumbra::Result<File> result;
   // Offsets are ints; nothing near 2 GiB is a Go source file.
   if (src.size() >= (size_t{1} << 31) - 1) {
     result.error = lumbra::MakeError(std::string(filename) + ": file too large");
     return result;
   }
-  ParseJob job{filename, src, mode, &result};
+  ParseJob job{filename, src, mode, &result, end};
   if (!RunOnLargeStack(RunParseJob, &job)) {
     job.small_stack = true;
     RunParseJob(&job);
   }
   if (job.deep) ReleaseLargeStack();
   return result;
+}
+
+}  // namespace
+
+lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src,
+                                 unsigned mode) {
+  return Parse(filename, src, mode, nullptr);
+}
+
+lumbra::Result<File> ParseImports(std::string_view filename, std::string_view src,
+                                  ImportsEnd* end) {
+  *end = ImportsEnd();
+  return Parse(filename, src, kImportsOnly | kParseComments, end);
 }
 
 namespace {

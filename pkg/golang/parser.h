@@ -98,6 +98,23 @@ enum ParseMode : unsigned {
 lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src,
                                  unsigned mode);
 
+// Where an imports-only parse stopped, for readers that hand the parser the
+// start of a file before they know where its imports end.
+struct ImportsEnd {
+  int next_pos = 0;          // offset of the first token after the imports
+  bool next_is_eof = false;  // that token is the end of the input
+  bool next_is_semicolon = false;
+  bool after_semicolon = false;  // the token before it is a semicolon
+  // The offset from which on the source was not looked at; at or past the
+  // size of the source when the parse read to its end.
+  int read_to = 0;
+};
+
+// ParseSource(filename, src, kImportsOnly | kParseComments) that also tells
+// where the parse stopped.
+lumbra::Result<File> ParseImports(std::string_view filename, std::string_view src,
+                                  ImportsEnd* end);
+
 // Reads the file at `path` and parses it whole (kParseFull). A file that
 // cannot be read yields the system error's text ("open PATH: REASON").
 lumbra::Result<File> ParseFile(const std::string& path);

@@ -23,6 +23,15 @@ bool IsValidImportPath(std::string_view lit) {
   static constexpr std::string_view kIllegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
   size_t i = 0;
   while (i < path.size()) {
+    unsigned char b = static_cast<unsigned char>(path[i]);
+    if (b < 0x80) {
+      // ASCII is graphic from '!' to '~'; the space is excluded anyway.
+      if (b <= ' ' || b == 0x7F || kIllegal.find(static_cast<char>(b)) != std::string_view::npos) {
+        return false;
+      }
+      ++i;
+      continue;
+    }
     size_t width;
     char32_t r = lumbra::DecodeRune(path.substr(i), &width);
     if (!lumbra::IsGraphic(r) || lumbra::IsSpace(r) || r == lumbra::kRuneError ||
@@ -277,7 +286,13 @@ void Parser::ParseFileBody() {
     return;
   }
   while (tok_ == Token::kImport) ParseGenDecl(Token::kImport);
-  if (mode_ & kImportsOnly) return;
+  if (mode_ & kImportsOnly) {
+    imports_end.next_pos = pos_;
+    imports_end.next_is_eof = tok_ == Token::kEOF;
+    imports_end.next_is_semicolon = tok_ == Token::kSemicolon;
+    imports_end.after_semicolon = prev_tok_ == Token::kSemicolon;
+    return;
+  }
   while (tok_ != Token::kEOF) {
     ParseDecl(IsDeclStart);
     nodes_.clear();  // each declaration's nodes stand alone

@@ -42,8 +42,8 @@ int Parser::CheckExprOrType(int x) {
   return x;
 }
 
-std::vector<int> Parser::ParseExprList() {
-  std::vector<int> list;
+NodeList Parser::ParseExprList() {
+  NodeList list;
   list.push_back(CheckExpr(ParseExpr()));
   while (tok_ == Token::kComma) {
     NextToken();
@@ -52,10 +52,10 @@ std::vector<int> Parser::ParseExprList() {
   return list;
 }
 
-std::vector<int> Parser::ParseList(bool in_rhs) {
+NodeList Parser::ParseList(bool in_rhs) {
   bool old = in_rhs_;
   in_rhs_ = in_rhs;
-  std::vector<int> list = ParseExprList();
+  NodeList list = ParseExprList();
   in_rhs_ = old;
   return list;
 }

@@ -88,6 +88,30 @@ struct Node {
   int count = 0;
 };
 
+// A list of node indices. The first few are kept in place, which covers
+// nearly every expression list, so that short lists allocate nothing.
+class NodeList {
+ public:
+  void push_back(int v) {
+    if (n_ < kInline) {
+      first_[n_] = v;
+    } else {
+      more_.push_back(v);
+    }
+    ++n_;
+  }
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  int operator[](size_t i) const { return i < kInline ? first_[i] : more_[i - kInline]; }
+  int back() const { return (*this)[n_ - 1]; }
+
+ private:
+  static constexpr size_t kInline = 4;
+  int first_[kInline] = {};
+  size_t n_ = 0;
+  std::vector<int> more_;
+};
+
 // The kinds of simple statements, as far as the parser tells them apart.
 enum class StmtKind : unsigned char { kNone, kExpr, kAssign, kSend, kIncDec, kLabeled, kBad };
 
@@ -97,8 +121,8 @@ struct Stmt {
   int pos = 0;
   Token tok = Token::kIllegal;  // assignment operator
   int tok_pos = 0;
-  std::vector<int> lhs;
-  std::vector<int> rhs;
+  NodeList lhs;
+  NodeList rhs;
   int x = -1;  // the expression of an expression statement
   int end = 0;
 };
@@ -148,6 +172,7 @@ class Parser : public ScanErrorSink {
   void Run() { ParseFileBody(); }
 
   File file;
+  ImportsEnd imports_end;  // filled by an imports-only parse that got past them
   std::vector<RawError> errors_;
   int max_nest_ = 0;  // the deepest nesting met
   // The nesting refused; lower when the parse cannot run on the large stack.
@@ -170,6 +195,10 @@ class Parser : public ScanErrorSink {
   // Advances to the next token that is no comment, grouping the comments
   // passed and noting the lead and line comments.
   void NextToken();
+  // The comments that follow a token (which began at `prev`): groups them,
+  // and notes the line comment of that token and the lead comment of the
+  // next.
+  void ConsumeComments(int prev);
 
   // ---- Errors and recovery (parser.cc) ----
 
@@ -251,9 +280,9 @@ class Parser : public ScanErrorSink {
   // x, or a bad node when x is an array type with "..." for its length.
   int CheckExprOrType(int x);
   // A comma-separated list of expressions.
-  std::vector<int> ParseExprList();
+  NodeList ParseExprList();
   // An expression list, with in_rhs_ set as given for its extent.
-  std::vector<int> ParseList(bool in_rhs);
+  NodeList ParseList(bool in_rhs);
   // An expression.
   int ParseExpr();
   // An expression on the right-hand side.
@@ -419,6 +448,7 @@ class Parser : public ScanErrorSink {
   unsigned mode_;
   Scanner scanner_;
   Token tok_ = Token::kIllegal;
+  Token prev_tok_ = Token::kIllegal;  // the token before tok_, comments aside
   int pos_ = -1;
   std::string_view lit_;
   int lead_comment_ = -1;

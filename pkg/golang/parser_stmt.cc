@@ -37,7 +37,7 @@ Stmt Parser::ParseSimpleStmt(StmtMode mode, bool* is_range) {
   *is_range = false;
   Stmt s;
   s.pos = pos_;
-  std::vector<int> x = ParseList(false);
+  NodeList x = ParseList(false);
   switch (tok_) {
     case Token::kDefine:
     case Token::kAssign:
@@ -71,7 +71,8 @@ Stmt Parser::ParseSimpleStmt(StmtMode mode, bool* is_range) {
       }
       s.end = EndOf(s.rhs.back());
       if (s.tok == Token::kDefine) {
-        for (int e : x) {
+        for (size_t i = 0; i < x.size(); ++i) {
+          int e = x[i];
           if (KindOf(e) != NodeKind::kIdent) {
             ErrorExpected(PosOf(e), "identifier on left side of :=");
           }
@@ -269,7 +270,7 @@ int Parser::ParseSwitchStmt() {
 void Parser::ParseCommClause() {
   if (tok_ == Token::kCase) {
     NextToken();
-    std::vector<int> lhs = ParseList(false);
+    NodeList lhs = ParseList(false);
     if (tok_ == Token::kArrow) {
       if (lhs.size() > 1) ErrorExpected(PosOf(lhs[0]), "1 expression");
       NextToken();

@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "pkg/base/path.h"
+#include "pkg/base/utf8.h"
+#include "pkg/golang/stop_bytes.h"
 
 namespace golang {
 
@@ -14,45 +16,30 @@ namespace {
 constexpr int kRuneError = 0xFFFD;
 constexpr int kBom = 0xFEFF;
 
-// Decodes one UTF-8 sequence at `s` (n > 0 bytes available) as Go does: an
-// invalid, overlong, surrogate or truncated sequence is kRuneError of width 1.
-int DecodeRune(const unsigned char* s, size_t n, int* width) {
-  unsigned c = s[0];
-  *width = 1;
-  if (c < 0x80) return static_cast<int>(c);
-  int need;
-  unsigned cp;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    cp = c & 0x0F;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    cp = c & 0x07;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return kRuneError;
-  }
-  if (n < static_cast<size_t>(need) + 1) return kRuneError;
-  for (int i = 1; i <= need; ++i) {
-    unsigned b = s[i];
-    if (b < lo || b > hi) return kRuneError;
-    lo = 0x80;
-    hi = 0xBF;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  *width = need + 1;
-  return static_cast<int>(cp);
-}
-
 bool IsLetterAscii(int ch) {
   return ('a' <= ch && ch <= 'z') || ('A' <= ch && ch <= 'Z') || ch == '_';
+}
+
+// Which bytes continue an identifier written in ASCII (letters, digits, '_').
+struct IdentBytes {
+  bool in[256];
+};
+
+constexpr IdentBytes MakeIdentBytes() {
+  IdentBytes t{};
+  for (int c = 0; c < 256; ++c) {
+    t.in[c] = ('a' <= c && c <= 'z') || ('A' <= c && c <= 'Z') || c == '_' ||
+              ('0' <= c && c <= '9');
+  }
+  return t;
+}
+
+constexpr IdentBytes kIdentBytes = MakeIdentBytes();
+
+// Whether a character begins an identifier, ASCII decided inline.
+inline bool BeginsIdent(int ch) {
+  if (ch < 0x80) return ch >= 0 && IsLetterAscii(ch);
+  return IsGoLetter(ch);
 }
 bool IsDecimal(int ch) { return '0' <= ch && ch <= '9'; }
 bool IsHex(int ch) {
@@ -155,25 +142,6 @@ bool IsPrintable(int ch) {
   }
 }
 
-void AppendUtf8(std::string* out, int ch) {
-  unsigned c = static_cast<unsigned>(ch);
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 bool IsGoLetter(int ch) {
@@ -202,7 +170,7 @@ std::string FormatRuneU(int ch) {
   std::string s = buf;
   if (IsPrintable(ch)) {
     s += " '";
-    AppendUtf8(&s, ch);
+    lumbra::AppendRune(&s, static_cast<char32_t>(ch));
     s += "'";
   }
   return s;
@@ -217,6 +185,8 @@ Scanner::Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments,
 }
 
 int Scanner::LineOf(int offset) const {
+  // Most questions are about the line being read.
+  if (offset >= line_starts_.back()) return static_cast<int>(line_starts_.size());
   auto it = std::upper_bound(line_starts_.begin(), line_starts_.end(), offset);
   return static_cast<int>(it - line_starts_.begin());
 }
@@ -227,7 +197,28 @@ void Scanner::Error(int offset, std::string msg) {
   if (sink_ != nullptr) sink_->ScanError(offset, std::move(msg));
 }
 
-void Scanner::Next() {
+#if defined(__GNUC__)
+#define LUMBRA_ALWAYS_INLINE __attribute__((always_inline)) inline
+#else
+#define LUMBRA_ALWAYS_INLINE inline
+#endif
+
+LUMBRA_ALWAYS_INLINE void Scanner::Next() {
+  size_t rd = static_cast<size_t>(rd_offset_);
+  if (rd < src_.size()) {
+    unsigned char b = static_cast<unsigned char>(src_[rd]);
+    if (b - 1u < 0x7Fu) [[likely]] {  // ASCII other than NUL
+      if (ch_ == '\n' && report_) line_starts_.push_back(static_cast<int>(rd));
+      offset_ = static_cast<int>(rd);
+      rd_offset_ = static_cast<int>(rd) + 1;
+      ch_ = b;
+      return;
+    }
+  }
+  NextSlow();
+}
+
+void Scanner::NextSlow() {
   if (static_cast<size_t>(rd_offset_) >= src_.size()) {
     // A line that would begin at the very end holds nothing and is not
     // counted, so the end of a file lies on its last line.
@@ -243,8 +234,9 @@ void Scanner::Next() {
   if (b == 0) {
     Error(offset_, "illegal character NUL");
   } else if (b >= 0x80) {
-    r = DecodeRune(reinterpret_cast<const unsigned char*>(src_.data()) + rd_offset_,
-                   src_.size() - rd_offset_, &w);
+    size_t size;
+    r = static_cast<int>(lumbra::DecodeRune(src_.substr(rd_offset_), &size));
+    w = static_cast<int>(size);
     if (r == kRuneError && w == 1) {
       Error(offset_, "illegal UTF-8 encoding");
     } else if (r == kBom && offset_ > 0) {
@@ -255,6 +247,17 @@ void Scanner::Next() {
   ch_ = r;
 }
 
+void Scanner::JumpTo(size_t p) {
+  ch_ = 0;  // the line ends passed over are noted by the caller
+  rd_offset_ = static_cast<int>(p);
+  Next();
+}
+
+void Scanner::NoteLineEnd(size_t nl) {
+  // As in Next, a line that would begin at the very end is not counted.
+  if (report_ && nl + 1 < src_.size()) line_starts_.push_back(static_cast<int>(nl) + 1);
+}
+
 int Scanner::Peek() const {
   if (static_cast<size_t>(rd_offset_) < src_.size()) {
     return static_cast<unsigned char>(src_[rd_offset_]);
@@ -262,8 +265,21 @@ int Scanner::Peek() const {
   return 0;
 }
 
-void Scanner::SkipWhitespace() {
-  while (ch_ == ' ' || ch_ == '\t' || (ch_ == '\n' && !insert_semi_) || ch_ == '\r') Next();
+LUMBRA_ALWAYS_INLINE void Scanner::SkipWhitespace() {
+  if (ch_ < 0 || ch_ > ' ') return;
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(offset_);  // ch_ is the ASCII byte there
+  for (; i < n; ++i) {
+    char c = s[i];
+    if (c == ' ' || c == '\t' || c == '\r') continue;
+    if (c == '\n' && !insert_semi_) {
+      NoteLineEnd(i);
+      continue;
+    }
+    break;
+  }
+  if (i != static_cast<size_t>(offset_)) JumpTo(i);
 }
 
 // Called just after a '/' that begins a comment, while a semicolon may be
@@ -279,20 +295,7 @@ bool Scanner::FindLineEnd() {
       found = true;
       break;
     }
-    Next();
-    bool nl = false;
-    while (ch_ >= 0) {
-      int c = ch_;
-      if (c == '\n') {
-        nl = true;
-        break;
-      }
-      Next();
-      if (c == '*' && ch_ == '/') {
-        Next();
-        break;
-      }
-    }
+    bool nl = SkipGeneralComment();
     if (nl) {
       found = true;
       break;
@@ -310,6 +313,37 @@ bool Scanner::FindLineEnd() {
   offset_ = save_off;
   rd_offset_ = save_rd;
   return found;
+}
+
+// Called with ch_ on the '*' that opens a general comment, while looking
+// ahead: moves past the comment, or stops on the first line end in it
+// (then true). Characters are decoded, and their errors reported, as far as
+// the scan goes.
+bool Scanner::SkipGeneralComment() {
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(rd_offset_);
+  for (;;) {
+    i = FindStopByte<'*', '\n'>(s, i, n);
+    if (i >= n) {
+      JumpTo(n);
+      return false;
+    }
+    if (s[i] == '\n') {
+      JumpTo(i);
+      return true;
+    }
+    if (s[i] == '*') {
+      if (i + 1 < n && s[i + 1] == '/') {
+        JumpTo(i + 2);
+        return false;
+      }
+      ++i;
+      continue;
+    }
+    JumpTo(i);  // NUL or a multi-byte character: Next decodes it
+    i = static_cast<size_t>(rd_offset_);
+  }
 }
 
 namespace {
@@ -335,25 +369,49 @@ std::string_view Scanner::ScanComment() {
   int offs = offset_ - 1;
   int num_cr = 0;
   int next = -1;  // where the text after the comment begins
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(rd_offset_);  // the comment's text begins here
   if (ch_ == '/') {
-    Next();
-    while (ch_ != '\n' && ch_ >= 0) {
-      if (ch_ == '\r') ++num_cr;
-      Next();
+    for (;;) {
+      i = FindStopByte<'\n', '\r'>(s, i, n);
+      if (i >= n || s[i] == '\n') break;
+      if (s[i] == '\r') {
+        ++num_cr;
+        ++i;
+        continue;
+      }
+      JumpTo(i);  // NUL or a multi-byte character: Next decodes it
+      i = static_cast<size_t>(rd_offset_);
     }
+    JumpTo(i);
     next = ch_ == '\n' ? offset_ + 1 : offset_;
   } else {
-    Next();
     bool terminated = false;
-    while (ch_ >= 0) {
-      int c = ch_;
-      if (c == '\r') ++num_cr;
-      Next();
-      if (c == '*' && ch_ == '/') {
-        Next();
-        terminated = true;
-        next = offset_;
+    for (;;) {
+      i = FindStopByte<'*', '\n', '\r'>(s, i, n);
+      if (i >= n) {
+        JumpTo(n);
         break;
+      }
+      char c = s[i];
+      if (c == '*') {
+        if (i + 1 < n && s[i + 1] == '/') {
+          JumpTo(i + 2);
+          terminated = true;
+          next = offset_;
+          break;
+        }
+        ++i;
+      } else if (c == '\n') {
+        NoteLineEnd(i);
+        ++i;
+      } else if (c == '\r') {
+        ++num_cr;
+        ++i;
+      } else {
+        JumpTo(i);  // NUL or a multi-byte character: Next decodes it
+        i = static_cast<size_t>(rd_offset_);
       }
     }
     if (!terminated) Error(offs, "comment not terminated");
@@ -474,45 +532,58 @@ int Scanner::ReportedLine(int offset) const {
   return Report(offset).line;
 }
 
-std::string_view Scanner::ScanIdentifier() {
+LUMBRA_ALWAYS_INLINE std::string_view Scanner::ScanIdentifier() {
   int offs = offset_;
   // Fast path over ASCII letters and digits.
-  size_t i = rd_offset_;
-  while (i < src_.size()) {
-    unsigned char b = static_cast<unsigned char>(src_[i]);
-    if (IsLetterAscii(b) || IsDecimal(b)) {
-      ++i;
-      continue;
-    }
-    break;
-  }
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(rd_offset_);
+  while (i < n && kIdentBytes.in[static_cast<unsigned char>(s[i])]) ++i;
   if (i > static_cast<size_t>(rd_offset_)) {
-    rd_offset_ = static_cast<int>(i) - 1;
+    JumpTo(i);
+  } else {
     Next();
   }
-  while (IsGoLetter(ch_) || IsGoDigit(ch_)) Next();
+  while (ch_ >= 0x80 && (IsGoLetter(ch_) || IsGoDigit(ch_))) {
+    Next();
+    i = static_cast<size_t>(offset_);
+    while (i < n && kIdentBytes.in[static_cast<unsigned char>(s[i])]) ++i;
+    if (i > static_cast<size_t>(offset_)) JumpTo(i);
+  }
   return src_.substr(offs, offset_ - offs);
 }
 
 void Scanner::ScanDigits(int base, int* invalid, int* digsep) {
+  // Digits and '_' are ASCII: they are read as bytes, from ch_ on.
+  const char* s = src_.data();
+  size_t n = src_.size();
+  size_t i = static_cast<size_t>(offset_);
   if (base <= 10) {
     int max = '0' + base;
-    while (IsDecimal(ch_) || ch_ == '_') {
-      int ds = 1;
-      if (ch_ == '_') {
-        ds = 2;
-      } else if (ch_ >= max && *invalid < 0) {
-        *invalid = offset_;
+    for (; i < n; ++i) {
+      int c = static_cast<unsigned char>(s[i]);
+      if (c == '_') {
+        *digsep |= 2;
+      } else if (IsDecimal(c)) {
+        if (c >= max && *invalid < 0) *invalid = static_cast<int>(i);
+        *digsep |= 1;
+      } else {
+        break;
       }
-      *digsep |= ds;
-      Next();
     }
   } else {
-    while (IsHex(ch_) || ch_ == '_') {
-      *digsep |= ch_ == '_' ? 2 : 1;
-      Next();
+    for (; i < n; ++i) {
+      int c = static_cast<unsigned char>(s[i]);
+      if (c == '_') {
+        *digsep |= 2;
+      } else if (IsHex(c)) {
+        *digsep |= 1;
+      } else {
+        break;
+      }
     }
   }
+  if (i != static_cast<size_t>(offset_)) JumpTo(i);
 }
 
 Token Scanner::ScanNumber() {
@@ -697,7 +768,13 @@ void Scanner::ScanRune() {
 
 void Scanner::ScanString() {
   int offs = offset_ - 1;
+  const char* s = src_.data();
+  size_t n = src_.size();
   for (;;) {
+    if (ch_ >= 0) {
+      size_t i = FindStopByte<'"', '\\', '\n'>(s, static_cast<size_t>(offset_), n);
+      if (i > static_cast<size_t>(offset_)) JumpTo(i);
+    }
     int c = ch_;
     if (c == '\n' || c < 0) {
       Error(offs, "string literal not terminated");
@@ -712,7 +789,13 @@ void Scanner::ScanString() {
 std::string_view Scanner::ScanRawString() {
   int offs = offset_ - 1;
   bool has_cr = false;
+  const char* s = src_.data();
+  size_t n = src_.size();
   for (;;) {
+    if (ch_ >= 0) {
+      size_t i = FindStopByte<'`', '\r', '\n'>(s, static_cast<size_t>(offset_), n);
+      if (i > static_cast<size_t>(offset_)) JumpTo(i);
+    }
     int c = ch_;
     if (c < 0) {
       Error(offs, "raw string literal not terminated");
@@ -770,7 +853,7 @@ TokenInfo Scanner::Scan() {
     t.pos = offset_;
     bool insert_semi = false;
     int ch = ch_;
-    if (IsGoLetter(ch)) {
+    if (BeginsIdent(ch)) {
       t.lit = ScanIdentifier();
       t.tok = t.lit.size() > 1 ? LookupKeyword(t.lit) : Token::kIdent;
       switch (t.tok) {
@@ -953,7 +1036,10 @@ TokenInfo Scanner::Scan() {
 namespace golang {
 
 int DecodeGoRune(std::string_view s, size_t i, int* width) {
-  return DecodeRune(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i, width);
+  size_t size;
+  int r = static_cast<int>(lumbra::DecodeRune(s.substr(i), &size));
+  *width = static_cast<int>(size);
+  return r;
 }
 
 bool IsGraphicRune(int r) {
@@ -968,6 +1054,7 @@ bool UnquoteGoString(std::string_view lit, std::string* out) {
   std::string_view in = lit.substr(1, lit.size() - 2);
   if (quote == '`') {
     if (in.find('`') != std::string_view::npos) return false;
+    out->reserve(in.size());
     for (char c : in) {
       if (c != '\r') *out += c;
     }
@@ -975,15 +1062,17 @@ bool UnquoteGoString(std::string_view lit, std::string* out) {
   }
   if (quote != '"') return false;
   if (in.find('\n') != std::string_view::npos) return false;
+  out->reserve(in.size());
   size_t i = 0;
   while (i < in.size()) {
+    // Plain text up to the next quote or escape goes over as it is.
+    size_t stop = in.find_first_of("\"\\", i);
+    if (stop == std::string_view::npos) stop = in.size();
+    out->append(in.substr(i, stop - i));
+    i = stop;
+    if (i == in.size()) break;
     char c = in[i];
     if (c == '"') return false;
-    if (c != '\\') {
-      *out += c;
-      ++i;
-      continue;
-    }
     if (i + 1 >= in.size()) return false;
     char e = in[i + 1];
     i += 2;
@@ -1013,7 +1102,7 @@ bool UnquoteGoString(std::string_view lit, std::string* out) {
           *out += static_cast<char>(v);
         } else {
           if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) return false;
-          AppendUtf8(out, static_cast<int>(v));
+          lumbra::AppendRune(out, static_cast<char32_t>(v));
         }
         break;
       }

@@ -69,13 +69,25 @@ class Scanner {
   const std::vector<int>& line_starts() const { return line_starts_; }
   // The line (from 1) of an offset already read.
   int LineOf(int offset) const;
+  // The offset just past the last character read (the scanner may have
+  // looked at the byte there, and at none after it).
+  int read_offset() const { return rd_offset_; }
 
  private:
+  // Moves to the next character; plain ASCII is handled inline and the
+  // rest (the end, NUL, multi-byte characters) by NextSlow.
   void Next();
+  void NextSlow();
+  // Moves to offset `p` (at or past rd_offset_) over bytes the caller has
+  // examined, noting the line starts among them itself.
+  void JumpTo(size_t p);
+  // Notes the start of the line after a line end at `nl`, as Next would.
+  void NoteLineEnd(size_t nl);
   int Peek() const;
   void Error(int offset, std::string msg);
   void SkipWhitespace();
   bool FindLineEnd();
+  bool SkipGeneralComment();
   std::string_view ScanComment();
   std::string_view ScanIdentifier();
   Token ScanNumber();

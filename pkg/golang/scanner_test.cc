@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pkg/base/concat.h"
+
 namespace golang {
 namespace {
 
@@ -30,7 +32,7 @@ std::string Tokens(const std::string& src, bool comments = false) {
     if (t.tok == Token::kSemicolon) {
       if (t.lit == "\n") out += "\\n";
     } else if (!t.lit.empty() && !IsKeyword(t.tok)) {
-      out += "(" + std::string(t.lit) + ")";
+      out += lumbra::Concat("(", t.lit, ")");
     }
   }
   return out;
@@ -123,6 +125,53 @@ TEST(ScannerTest, LinesAndTheEnd) {
   EXPECT_EQ(sc.LineOf(6), 4);
   // The end of the file lies on the last line, not on a line of its own.
   EXPECT_EQ(sc.LineOf(8), 4);
+}
+
+// The long runs of comments, strings, identifiers and blanks are read many
+// bytes at a time: a byte that needs a closer look must be found wherever it
+// stands in the run, near or across the edges of the blocks read.
+TEST(ScannerTest, BytesAnywhereInLongRuns) {
+  struct Case {
+    std::string before, after;  // around the run of 'a's
+    std::string odd;            // the byte (or character) put into the run
+    std::string error;          // the error it causes, "" for none
+    bool new_line;              // whether a line begins after it
+  };
+  const std::vector<Case> cases = {
+      {"// ", "", std::string(1, '\0'), "illegal character NUL", false},
+      {"// ", "", "\xFF", "illegal UTF-8 encoding", false},
+      {"// ", "", "\xC3\xA9", "", false},
+      {"// ", "", "\r", "", false},
+      {"/* ", " */", std::string(1, '\0'), "illegal character NUL", false},
+      {"/* ", " */", "\xFF", "illegal UTF-8 encoding", false},
+      {"/* ", " */", "\n", "", true},
+      {"/* ", " */", "*", "", false},
+      {"x /* ", " */", "\n", "", true},  // read ahead for a line end first
+      {"\"", "\"", std::string(1, '\0'), "illegal character NUL", false},
+      {"\"", "\"", "\xFF", "illegal UTF-8 encoding", false},
+      {"`", "`", "\n", "", true},
+      {"`", "`", "\xFF", "illegal UTF-8 encoding", false},
+      {"", "", "\xC3\xA9", "", false},  // an identifier
+  };
+  for (const Case& c : cases) {
+    for (size_t at = 0; at <= 40; ++at) {
+      std::string src = c.before + std::string(at, 'a') + c.odd + std::string(40 - at, 'a') +
+                        c.after + "\nz\n";
+      Errors errs;
+      Scanner sc(src, &errs, true);
+      int tokens = 0;
+      while (sc.Scan().tok != Token::kEOF && tokens < 100) ++tokens;
+      int odd = static_cast<int>(c.before.size() + at);
+      std::vector<std::string> want;
+      if (!c.error.empty()) want.push_back(std::to_string(odd) + ": " + c.error);
+      EXPECT_EQ(errs.list, want) << c.before << " at " << at;
+      std::vector<int> lines = {0};
+      if (c.new_line) lines.push_back(odd + 1);
+      int end = static_cast<int>(src.size()) - 3;  // the line end before "z"
+      lines.push_back(end + 1);
+      EXPECT_EQ(sc.line_starts(), lines) << c.before << " at " << at;
+    }
+  }
 }
 
 TEST(UnquoteGoStringTest, Literals) {

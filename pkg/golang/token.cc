@@ -53,11 +53,46 @@ int Precedence(Token t) {
   }
 }
 
-Token LookupKeyword(std::string_view word) {
-  if (word.size() < 2 || word.size() > 11 || word[0] < 'b' || word[0] > 'v') return Token::kIdent;
-  for (int t = static_cast<int>(Token::kBreak); t <= static_cast<int>(Token::kVar); ++t) {
-    if (kSpellings[t] == word) return static_cast<Token>(t);
+namespace {
+
+// Keywords are found through a hash of their first two bytes and length,
+// chosen so that no two keywords share a slot.
+constexpr unsigned KeywordHash(std::string_view w) {
+  return (static_cast<unsigned char>(w[0]) + 4u * static_cast<unsigned char>(w[1]) +
+          6u * static_cast<unsigned>(w.size())) &
+         63u;
+}
+
+// The keyword of each hash slot, or Token::kIdent for an empty slot.
+struct KeywordTable {
+  Token slot[64];
+};
+
+constexpr KeywordTable MakeKeywordTable() {
+  KeywordTable t{};
+  for (Token& s : t.slot) s = Token::kIdent;
+  for (int k = static_cast<int>(Token::kBreak); k <= static_cast<int>(Token::kVar); ++k) {
+    t.slot[KeywordHash(kSpellings[k])] = static_cast<Token>(k);
   }
+  return t;
+}
+
+constexpr KeywordTable kKeywords = MakeKeywordTable();
+
+constexpr bool EveryKeywordInItsSlot() {
+  for (int k = static_cast<int>(Token::kBreak); k <= static_cast<int>(Token::kVar); ++k) {
+    if (kKeywords.slot[KeywordHash(kSpellings[k])] != static_cast<Token>(k)) return false;
+  }
+  return true;
+}
+static_assert(EveryKeywordInItsSlot(), "two keywords share a hash slot");
+
+}  // namespace
+
+Token LookupKeyword(std::string_view word) {
+  if (word.size() < 2 || word.size() > 11) return Token::kIdent;
+  Token t = kKeywords.slot[KeywordHash(word)];
+  if (t != Token::kIdent && kSpellings[static_cast<size_t>(t)] == word) return t;
   return Token::kIdent;
 }
 

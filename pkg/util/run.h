@@ -8,8 +8,6 @@
 
 #include <memory>
 
-#include "pkg/base/error.h"
-
 namespace load {
 struct RunContext;
 }  // namespace load
@@ -25,10 +23,10 @@ struct RunContextDeleter {
 using RunContextPtr = std::unique_ptr<load::RunContext, RunContextDeleter>;
 
 // Reads the settings from the environment, the executable's path and the
-// working directory, and makes the run context. Fails with the message that
-// ends the run ("Invalid GOARM value. Must be 5, 6, or 7." or
-// "cannot determine current directory: ...").
-lumbra::Result<RunContextPtr> StartRun();
+// working directory, and makes the run context. When the settings cannot be
+// had, ends the run as the loader's settings failures do (see
+// load::FatalSettings).
+RunContextPtr StartRun();
 
 }  // namespace util
 

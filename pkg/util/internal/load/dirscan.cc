@@ -58,11 +58,12 @@ bool FindImportComment(std::string_view data, const golang::File& f, std::string
 // group that documents the declaration (the cgo preamble then), or -1.
 int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::ImportSpec& spec);
 
-// Reads the head of the source file at `path` (ReadGoHeader for a Go file,
-// else ReadLeadingComments). Returns the error message, or "".
+// Reads the head of the source file at `path`: for a Go file the head and
+// its parse (ReadAndParseGoHeader, into `*parsed`), else the leading
+// comments (ReadLeadingComments). Returns the error message, or "".
 // `regular`: the directory listing says it is a regular file.
 std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool regular, bool is_go,
-                         Header* head) {
+                         Header* head, lumbra::Result<golang::File>* parsed) {
   // Only regular files are read. A FIFO or device is not even opened (a
   // FIFO would wait for a writer, a device could have no end); a socket
   // fails as opening it would. A directory reached through a link fails at
@@ -84,7 +85,13 @@ std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool r
     return "read " + path + ": not a regular file";
   }
   FdSource src(fd);
-  *head = is_go ? ReadGoHeader(&src, path) : ReadLeadingComments(&src, path);
+  if (is_go) {
+    ParsedGoHeader ph = ReadAndParseGoHeader(&src, path);
+    *head = std::move(ph.header);
+    *parsed = std::move(ph.parsed);
+  } else {
+    *head = ReadLeadingComments(&src, path);
+  }
   ::close(fd);
   if (!head->error.empty()) return "read " + path + ": " + head->error;
   return "";
@@ -115,7 +122,8 @@ class DirScanner {
   // Scans one directory entry; false when it ended the scan with an error.
   // `regular`: the listing says the entry is a regular file (no need to ask).
   bool ScanFile(const std::string& name, bool regular);
-  bool ScanGoFile(const std::string& name, const std::string& path, const Header& head);
+  bool ScanGoFile(const std::string& name, const std::string& path, const Header& head,
+                  const lumbra::Result<golang::File>& parsed);
   // Takes the import comment of a file; false on an error.
   bool NoteImportComment(const std::string& name, const std::string& path, std::string_view data,
                          const golang::File& f);
@@ -194,7 +202,8 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
 
   const std::string path = lumbra::JoinPath({dir_, name});
   Header head;
-  std::string err = ReadFileHead(fs_, path, regular, is_go, &head);
+  lumbra::Result<golang::File> parsed;
+  std::string err = ReadFileHead(fs_, path, regular, is_go, &head, &parsed);
   if (!err.empty()) return Fail(err);
 
   golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
@@ -206,7 +215,7 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
   if (is_go && hc.binary_only && !name.ends_with("_test.go")) out_.pkg.BinaryOnly = true;
 
   switch (kind) {
-    case Kind::kGo: return ScanGoFile(name, path, head);
+    case Kind::kGo: return ScanGoFile(name, path, head, parsed);
     case Kind::kC: c_.push_back(name); break;
     case Kind::kCXX: cxx_.push_back(name); break;
     case Kind::kM: m_.push_back(name); break;
@@ -223,9 +232,7 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
 }
 
 bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
-                            const Header& head) {
-  lumbra::Result<golang::File> parsed =
-      golang::ParseSource(path, head.data, golang::kImportsOnly | golang::kParseComments);
+                            const Header& head, const lumbra::Result<golang::File>& parsed) {
   if (!parsed.ok()) return Fail(SyntaxErrorText(settings_, *parsed.error));
   const golang::File& f = parsed.value;
   PackagePublic& p = out_.pkg;

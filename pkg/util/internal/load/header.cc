@@ -307,6 +307,107 @@ Header ReadLeadingComments(ByteSource* src, const std::string& name) {
   return h;
 }
 
+namespace {
+
+// Hands out bytes already read from a source, then reads on from it; a read
+// that failed before fails again when its turn comes.
+class ReplaySource final : public ByteSource {
+ public:
+  // `failed`: reading on from `rest` failed with `error` after `kept`.
+  ReplaySource(std::string_view kept, ByteSource* rest, bool failed, int error)
+      : kept_(kept), rest_(rest), failed_(failed), error_(error) {}
+  long Read(std::string* buf, size_t max, int* err) override {
+    if (at_ < kept_.size()) {
+      size_t n = std::min(max, kept_.size() - at_);
+      buf->append(kept_.substr(at_, n));
+      at_ += n;
+      return static_cast<long>(n);
+    }
+    if (failed_) {
+      *err = error_;
+      return -1;
+    }
+    return rest_->Read(buf, max, err);
+  }
+
+ private:
+  std::string_view kept_;
+  size_t at_ = 0;
+  ByteSource* rest_;
+  bool failed_;
+  int error_;
+};
+
+// Whether an imports-only parse of the start of a file stands for the parse
+// of the head that HeadReader reads: no errors, and the parser stopped at the
+// token where the reader stops, on a head the reader finds well formed. The
+// reader passes over semicolons as blanks and reads a token that begins with
+// "i" or "/" as a malformed head; the parse must not have stopped there.
+bool SameHead(const lumbra::Result<golang::File>& parsed, const golang::ImportsEnd& end,
+              std::string_view text) {
+  if (!parsed.ok()) return false;
+  if (end.next_is_eof) return true;  // then both read the whole file
+  if (end.next_is_semicolon || !end.after_semicolon) return false;
+  char first = text[static_cast<size_t>(end.next_pos)];
+  return first != 'i' && first != '/';
+}
+
+}  // namespace
+
+ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
+  std::string buf;
+  size_t chunk = kFirstChunk;
+  bool at_end = false;
+  bool failed = false;
+  int read_error = 0;
+  // Reads one more chunk, as HeadReader does; false at the end or on failure.
+  auto fill = [&]() {
+    if (at_end || failed) return false;
+    long n = src->Read(&buf, chunk, &read_error);
+    chunk = std::min(chunk * 2, kMaxChunk);
+    if (n < 0) {
+      failed = true;
+      return false;
+    }
+    if (n == 0) at_end = true;
+    return n > 0;
+  };
+  while (buf.size() < 3 && fill()) {
+  }
+  // A byte order mark at the very start is no part of the text.
+  size_t skip = buf.starts_with("\xef\xbb\xbf") ? 3 : 0;
+  ParsedGoHeader out;
+  while (!failed) {
+    std::string_view text = std::string_view(buf).substr(skip);
+    golang::ImportsEnd end;
+    lumbra::Result<golang::File> parsed = golang::ParseImports(name, text, &end);
+    bool complete = at_end || static_cast<size_t>(end.read_to) < text.size();
+    if (!complete) {
+      // The parse ran into the end of what has been read: read on.
+      fill();
+      continue;
+    }
+    if (!SameHead(parsed, end, text)) break;
+    out.header.data = end.next_is_eof ? std::string(text)
+                                      : std::string(text.substr(0, end.next_pos));
+    out.parsed = std::move(parsed);
+    return out;
+  }
+  // The two steps one after the other, over the same bytes.
+  ReplaySource replay(buf, src, failed, read_error);
+  out.header = ReadGoHeader(&replay, name);
+  if (out.header.error.empty()) {
+    out.parsed =
+        golang::ParseSource(name, out.header.data, golang::kImportsOnly | golang::kParseComments);
+  }
+  return out;
+}
+
+ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name) {
+  TextSource src(text);
+  return ReadAndParseGoHeader(&src, name);
+}
+
 Header ReadGoHeader(std::string_view text) {
   TextSource src(text);
   return ReadGoHeader(&src, "");

@@ -8,6 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "pkg/base/error.h"
+#include "pkg/golang/parser.h"
+
 namespace load {
 
 // A source of bytes read in order: a file descriptor or a text in memory.
@@ -34,6 +37,22 @@ struct Header {
 // parser sees what it would see in the file and reports its errors. A NUL
 // byte among the bytes read is an error. `name` is used in system errors.
 Header ReadGoHeader(ByteSource* src, const std::string& name);
+
+// A Go file's head together with its parse.
+struct ParsedGoHeader {
+  Header header;  // as ReadGoHeader reads it
+  // The head parsed as golang::ParseSource(name, header.data, kImportsOnly |
+  // kParseComments) parses it; not set when reading failed.
+  lumbra::Result<golang::File> parsed;
+};
+
+// ReadGoHeader and the parse of its head in one pass over the bytes: the
+// parser reads the bytes as they arrive and tells where the imports end.
+// Where the parser's view of the head could differ from the reader's (a
+// syntax error, a head the reader finds malformed, a failed read), the two
+// steps are taken one after the other, so every result is theirs.
+ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name);
+ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name);
 
 // The leading blanks and comments of a non-Go source file. A stray "/" or an
 // unterminated comment is a syntax error; a NUL byte is an error.

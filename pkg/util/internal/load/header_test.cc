@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "gtest/gtest.h"
+#include "pkg/util/internal/load/header_testing.h"
 #include "tests/testutil/testutil.h"
 
 namespace load {
@@ -112,6 +113,74 @@ TEST(HeaderTest, ReadsLargeFilesInChunks) {
   FdSource src2(fd);
   EXPECT_EQ(ReadGoHeader(&src2, "b.go").error, "unexpected NUL in input");
   ::close(fd);
+}
+
+// A source that hands out its text in pieces of a few bytes.
+class TrickleSource final : public ByteSource {
+ public:
+  explicit TrickleSource(std::string_view text) : text_(text) {}
+  long Read(std::string* buf, size_t max, int*) override {
+    size_t n = std::min({max, size_t{3}, text_.size() - at_});
+    buf->append(text_.substr(at_, n));
+    at_ += n;
+    return static_cast<long>(n);
+  }
+
+ private:
+  std::string_view text_;
+  size_t at_ = 0;
+};
+
+TEST(HeaderTest, OnePassAgreesWithReadingThenParsing) {
+  const std::string long_comment = "/* " + std::string(9000, 'c') + " */\n";
+  const std::string cases[] = {
+      "package p\nimport \"fmt\"\nfunc main() {}\n",
+      "// Doc.\n\n//go:build linux\n\npackage p // import \"x/y\"\n\nimport (\n\t// a\n\tf \"fmt\"\n)\n\n// f\nfunc f() {}",
+      "package p\nimport \"a\"; import . `b`\n/*c*/ var x",
+      // The parser stops where the head reader does not: on a second
+      // semicolon, at a closing bracket, on a word that begins with "i" or
+      // a "/" that opens no comment, or after a syntax error.
+      "package p;; import \"a\"\nfunc f() {}\n",
+      "package p\nimport \"a\" }\nvar x\x00"s,
+      "package p\nimport (\"a\") )\n",
+      "package p\nimport \"a\"\nif x\n\x00"s,
+      "package p\nimport \"a\"\n/ 2\n",
+      "package p\nimport \"a\" func f() {}\n",
+      "package p\nimport \"a\" \"b\"\n",
+      "package 9\nimport \"a\"\n",
+      "package p\n\f import \"a\"\n",
+      // Where the head ends on the parser's last token, or the file with it.
+      "package p\nimport \"a\"\nvar x = \"\\q\x00\""s,
+      "package p\nimport \"a\"",
+      "package p\nimport \"a\" /*line x.go:9*/var y",
+      "package p\nimport \"a\"\n//line x.go:9\nvar y",
+      "\xef\xbb\xbfpackage p\nimport \"a\"\nvar x\n",
+      "\xef\xbb\xbf\xef\xbb\xbfpackage p\n",
+      // Heads longer than the first read, cut anywhere by it.
+      long_comment + "package p\nimport \"a\"\nvar x\n",
+      "package p\n" + long_comment + "import \"a\"\n" + long_comment + "var x\n",
+      "package p\nimport `" + std::string(5000, 'r') + "`\nvar x\n",
+      "/* " + std::string(5000, 'c'),
+      "",
+  };
+  for (const std::string& text : cases) {
+    std::string want = DescribeParsedHead(ReadThenParseGoHeader(text, "d/x.go"));
+    EXPECT_EQ(DescribeParsedHead(ReadAndParseGoHeader(text, "d/x.go")), want)
+        << testing::PrintToString(text);
+    TrickleSource src(text);
+    EXPECT_EQ(DescribeParsedHead(ReadAndParseGoHeader(&src, "d/x.go")), want)
+        << testing::PrintToString(text);
+  }
+}
+
+TEST(HeaderTest, OnePassReportsSystemErrors) {
+  testutil::TempDir dir;
+  int fd = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  FdSource src(fd);
+  ParsedGoHeader h = ReadAndParseGoHeader(&src, "/d/x.go");
+  ::close(fd);
+  EXPECT_EQ(h.header.error, "read /d/x.go: is a directory");
 }
 
 TEST(HeaderTest, SystemErrorsNameTheFile) {

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# The side-by-side benchmark behind `scripts/bench.sh compare` (see there):
+# lumbra's reports against `go list` on five large projects of Debian's Go
+# libraries, one table of medians, ratios and peak memory. Exits non-zero
+# when a report's output differs from the one-thread run's.
+#
+# Environment: LUMBRA (the binary; default: built into build-bench/), RUNS
+# (hyperfine runs per row, default 5), PROJECTS (space-separated import
+# paths, default the five below), GOROOT (default `go env GOROOT`).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${RUNS:-5}
+projects=${PROJECTS:-"github.com/docker/docker github.com/containerd/containerd github.com/aws/aws-sdk-go go.etcd.io/etcd google.golang.org/grpc"}
+packages=(golang-github-docker-docker-dev golang-github-containerd-containerd-dev
+  golang-github-aws-aws-sdk-go-dev golang-etcd-server-dev golang-google-grpc-dev)
+
+# as_root CMD...: runs CMD as root, through sudo when needed.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "bench: installing needs root or sudo: $*" >&2
+    exit 1
+  fi
+}
+
+# The workload and the tools, installed where missing.
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+command -v hyperfine >/dev/null 2>&1 || missing+=(hyperfine)
+[ -x /usr/bin/time ] || missing+=(time)
+command -v go >/dev/null 2>&1 || missing+=(golang-go)
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}" >&2
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+lumbra=${LUMBRA:-}
+if [ -z "$lumbra" ]; then
+  build=$root/build-bench
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" --target lumbra -j 4 >/dev/null
+  lumbra=$build/lumbra
+fi
+
+export GOROOT=${GOROOT:-$(go env GOROOT)}
+export GOPATH=/usr/share/gocode GO111MODULE=off GOFLAGS=
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export GOCACHE=$work/gocache
+unset GOMAXPROCS
+
+# median CMD...: hyperfine's median wall time of CMD in milliseconds.
+median() {
+  hyperfine -N --style none --warmup 1 --runs "$runs" -i --export-json "$work/h.json" \
+    -- "$*" >/dev/null 2>&1
+  awk -F: '/"median"/ { gsub(/[ ,]/, "", $2); printf "%.0f", $2 * 1000; exit }' "$work/h.json"
+}
+
+# peak CMD...: the peak resident memory of one run of CMD in MB.
+peak() {
+  /usr/bin/time -v "$@" >/dev/null 2>"$work/time" || true
+  awk -F: '/Maximum resident set size/ { printf "%.0f", $2 / 1024 }' "$work/time"
+}
+
+# same_output P ARGS...: whether lumbra prints the same (and exits the same)
+# with and without GOMAXPROCS=1. Pointer addresses in record dumps vary
+# from run to run, and are masked.
+same_output() {
+  local p=$1 rc1=0 rc2=0
+  shift
+  "$lumbra" --package-path "$p" "$@" >"$work/many.out" 2>"$work/many.err" || rc1=$?
+  GOMAXPROCS=1 "$lumbra" --package-path "$p" "$@" >"$work/one.out" 2>"$work/one.err" || rc2=$?
+  local f
+  for f in many.out many.err one.out one.err; do
+    sed -E 's/\(0x[0-9a-f]+\)/(0x)/g' "$work/$f" >"$work/$f.masked"
+  done
+  [ "$rc1" -eq "$rc2" ] && cmp -s "$work/many.out.masked" "$work/one.out.masked" &&
+    cmp -s "$work/many.err.masked" "$work/one.err.masked"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
+
+echo "lumbra: $lumbra"
+echo "GOROOT=$GOROOT GOPATH=$GOPATH, $(nproc) CPUs, hyperfine medians of $runs runs (ms), peak memory of one run (MB)"
+echo
+echo "| project | lumbra --imported --all-deps | --json | --provided | --imported, GOMAXPROCS=1 | go list -e -deps -json | go list, GOMAXPROCS=1 | go list / --imported | go list / --json | go list / --provided | peak MB lumbra --imported / --json | peak MB go list |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+differ=()
+for p in $projects; do
+  if [ ! -d "$GOPATH/src/$p" ]; then
+    echo "| $p | not installed |"
+    differ+=("$p: not installed")
+    continue
+  fi
+  imp=$(median "$lumbra" --package-path "$p" --imported --all-deps)
+  json=$(median "$lumbra" --package-path "$p" --json)
+  prov=$(median "$lumbra" --package-path "$p" --provided)
+  imp1=$(median env GOMAXPROCS=1 "$lumbra" --package-path "$p" --imported --all-deps)
+  gl=$(median go list -e -deps -json "$p/...")
+  gl1=$(median env GOMAXPROCS=1 go list -e -deps -json "$p/...")
+  mem_imp=$(peak "$lumbra" --package-path "$p" --imported --all-deps)
+  mem_json=$(peak "$lumbra" --package-path "$p" --json)
+  mem_gl=$(peak go list -e -deps -json "$p/...")
+  echo "| $p | $imp | $json | $prov | $imp1 | $gl | $gl1 | $(ratio "$gl" "$imp") | $(ratio "$gl" "$json") | $(ratio "$gl" "$prov") | $mem_imp / $mem_json | $mem_gl |"
+  for report in "--imported --all-deps" "--imported" "--json" "--provided" "--to-install"; do
+    # shellcheck disable=SC2086
+    same_output "$p" $report || differ+=("$p $report")
+  done
+done
+echo
+if [ ${#differ[@]} -gt 0 ]; then
+  echo "FAILED: output differs from the GOMAXPROCS=1 run (or the project is missing):" >&2
+  printf '  %s\n' "${differ[@]}" >&2
+  exit 1
+fi
+echo "every report's output is the same as with GOMAXPROCS=1"
