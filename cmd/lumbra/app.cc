@@ -47,6 +47,11 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
   return RunToInstallReport(c);
 }
 
+// The run context of this process's run. It is never freed: the process
+// returns its memory at exit all at once, where freeing a large workspace's
+// records and caches piece by piece would lengthen every run.
+load::RunContext* process_run = nullptr;
+
 // The run's status once everything is out: a report, help screen or version
 // line that could not be written fails the run whatever it was to end with.
 int Finish(int status) {
@@ -66,7 +71,8 @@ int Main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   // The loader reads its settings before anything else; a failure ends the
   // run. The run context made from them lasts for the whole run.
-  util::RunContextPtr run = util::StartRun();
+  process_run = util::StartRun().release();
+  load::RunContext& run = *process_run;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
@@ -76,7 +82,7 @@ int Main(int argc, char** argv) {
   FlushOutput();
   Write(stderr, d.err);
   if (!d.run_action) return Finish(d.status);
-  ErrorPtr err = RunAction(*run, ReadOptions(cl.flags()));
+  ErrorPtr err = RunAction(run, ReadOptions(cl.flags()));
   if (err) {
     FlushOutput();
     Write(stderr, err->Message() + "\n");
