@@ -74,7 +74,7 @@ _lumbra_dequote() {
 _lumbra_import_paths() (
   shopt -s nullglob
   shopt -u dotglob failglob nocaseglob nocasematch extglob 2>/dev/null
-  local cur=$1 gopath=${GOPATH:-$HOME/go} entry parent base
+  local cur=$1 gopath=${GOPATH:-${HOME-}/go} entry parent base
   local -a entries=() found=()
   local -A seen=()
   IFS=: read -r -a entries <<<"$gopath"

@@ -1,20 +1,44 @@
 #!/usr/bin/env bash
 # Configures and builds lumbra in build/ (and, with --asan, the sanitizer
-# build in build-asan/). Run from anywhere.
+# build in build-asan/; with --clang, a build with clang in build-clang/).
+# Run from anywhere.
+#
+#   scripts/build.sh [--asan] [--clang]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# Whether compiler warnings fail these builds (set to ON once the whole tree
+# builds without warnings under gcc and clang).
+werror=OFF
+
+asan=false
+clang=false
+for arg in "$@"; do
+  case $arg in
+    --asan) asan=true ;;
+    --clang) clang=true ;;
+    *) echo "usage: scripts/build.sh [--asan] [--clang]" >&2; exit 2 ;;
+  esac
+done
+
 configure() {  # dir, extra cmake args...
   local dir=$1; shift
   if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+    cmake -S . -B "$dir" -G Ninja -DLUMBRA_WERROR="$werror" "$@" >/dev/null
   fi
 }
 
 configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-if [ "${1:-}" = "--asan" ]; then
+if $asan; then
   configure build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON
   cmake --build build-asan -j "$jobs"
+fi
+if $clang; then
+  # Unoptimised: it is there to compile the whole tree (benchmarks included)
+  # with a second compiler and run the unit tests, quickest without
+  # optimisation.
+  configure build-clang -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++ -DLUMBRA_BENCH=ON
+  cmake --build build-clang -j "$jobs"
 fi

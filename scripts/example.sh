@@ -3,7 +3,8 @@
 # bundled example workspace: example/ is a GOPATH that holds the project
 # example.com/greeter (a library with in-package and external tests, a
 # command, a cgo package, a vendored dependency, a .proto and a .md file).
-# The standard library is the set-up's Go toolchain's (go env GOROOT).
+# The standard library is the Go toolchain's that lumbra was configured with
+# (or $GOROOT, when it is set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,7 +15,6 @@ if ! bash scripts/build.sh >"$log" 2>&1; then
   exit 1
 fi
 echo
-export GOROOT="${GOROOT:-$(go env GOROOT)}"
 export GOPATH="$PWD/example"
 project=example.com/greeter
 

@@ -4,8 +4,8 @@
 # with dpkg -i in a clean Debian root made with debootstrap, and runs the
 # installed lumbra there on the bundled example with GOROOT unset. When no
 # clean root can be made, the package is installed on this machine instead
-# and removed afterwards. Needs root (or sudo) for debootstrap, chroot and
-# dpkg -i.
+# and removed afterwards. Installs what is missing (scripts/setup.sh
+# --package); needs root (or sudo) for that, debootstrap, chroot and dpkg -i.
 #
 #   scripts/package.sh [OUTPUT_DIR]
 #
@@ -28,14 +28,11 @@ else
   echo "package.sh: needs root or sudo (debootstrap, chroot, dpkg -i)" >&2
   exit 1
 fi
-for tool in dpkg-buildpackage dh; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    echo "package.sh: $tool is missing (apt-get install dpkg-dev debhelper)" >&2
-    exit 1
-  fi
-done
+bash "$root_dir/scripts/setup.sh" --package
 
 work=$(mktemp -d)
+# Tests that run as root drop to the user nobody, who must reach the build.
+chmod 755 "$work"
 installed_here=""
 cleanup() {
   if [ -n "$installed_here" ]; then
@@ -138,6 +135,9 @@ if [ -n "$chroot_ok" ]; then
   "${sudo[@]}" chroot "$chroot_dir" dpkg -i "/tmp/${deb##*/}" >"$work/dpkg.log" 2>&1 ||
     { cat "$work/dpkg.log" >&2; fail "dpkg -i failed in the clean root"; }
   [ -x "$chroot_dir/usr/bin/lumbra" ] || fail "no /usr/bin/lumbra after dpkg -i"
+  "${sudo[@]}" chroot "$chroot_dir" /bin/bash -c \
+    '. /usr/share/bash-completion/completions/lumbra && complete -p lumbra' >/dev/null ||
+    fail "the installed completion does not register itself for lumbra"
   echo "== the installed lumbra on the example, GOROOT unset"
   in_root() {
     "${sudo[@]}" chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root \

@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, everything lumbra needs to build and test.
 # Idempotent: installs only what is missing, and is quiet when everything is there.
+#
+#   scripts/setup.sh [--package]
+#
+# --package adds what scripts/package.sh needs to build the Debian package
+# and to make a clean root to install it in.
 set -euo pipefail
 
 packages=(
@@ -10,6 +15,9 @@ packages=(
   golang-go golang-src
   golang-github-spf13-cobra-dev golang-golang-x-tools-dev
 )
+if [ "${1:-}" = "--package" ]; then
+  packages+=(dpkg-dev debhelper fakeroot debootstrap)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

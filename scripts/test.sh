@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Does all set-up, builds lumbra normally and under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test: all of them on the normal
-# build, the unit and end-to-end tests on the sanitizer build.
+# Does all set-up, builds lumbra normally, under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and with clang, and runs every test: all of them
+# on the normal build, the unit and end-to-end tests on the sanitizer build,
+# the unit tests on the clang build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh --asan
+bash scripts/build.sh --asan --clang
 jobs=$(nproc 2>/dev/null || echo 2)
-export GOROOT="${GOROOT:-$(go env GOROOT)}"
 echo "== tests (normal build)"
 ctest --test-dir build --output-on-failure -j "$jobs"
 echo "== tests (sanitizer build: unit and end-to-end)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE oracle
+echo "== tests (clang build: unit)"
+ctest --test-dir build-clang --output-on-failure -j "$jobs" -L unit

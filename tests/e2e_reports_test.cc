@@ -100,7 +100,9 @@ void ExpectRun(const Workspace& w, const std::vector<std::string>& args, const W
   RunResult r = w.Lumbra(args, cgo);
   EXPECT_EQ(r.status, want.status) << shown << "\nstderr: " << r.err;
   EXPECT_EQ(r.out, want.out) << shown;
-  if (want.status == 0) EXPECT_EQ(r.err, "") << shown;
+  if (want.status == 0) {
+    EXPECT_EQ(r.err, "") << shown;
+  }
 }
 
 TEST(ProvidedReport, ModesOnTheWorkedExample) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/base/concat.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -25,10 +26,11 @@ using testutil::RunResult;
 // status then shows the signal.
 constexpr char kHangGuardSeconds[] = "600";
 
-// Checks what every run must satisfy: an ordinary exit status and nothing
-// from a sanitizer or the C++ runtime on standard error.
+// Checks what every run must satisfy: an ordinary exit status (2 only for a
+// toolchain that cannot be used) and nothing from a sanitizer or the C++
+// runtime on standard error.
 void ExpectOrderlyEnd(const RunResult& r, const std::string& what) {
-  EXPECT_TRUE(r.status == 0 || r.status == 1) << what << ": status " << r.status << "\n"
+  EXPECT_TRUE(r.status >= 0 && r.status <= 2) << what << ": status " << r.status << "\n"
                                               << r.err.substr(0, 2000);
   for (const char* marker : {"Sanitizer", "runtime error", "terminate called", "Segmentation"}) {
     EXPECT_EQ(r.err.find(marker), std::string::npos) << what << ": " << r.err.substr(0, 2000);
@@ -63,7 +65,7 @@ class Robust : public ::testing::Test {
     o.cwd = t_.path();
     RunResult r = testutil::Run(argv, o);
     std::string shown;
-    for (const auto& a : args) shown += " " + a.substr(0, 60);
+    for (const auto& a : args) shown += lumbra::Concat(" ", std::string_view(a).substr(0, 60));
     ExpectOrderlyEnd(r, shown);
     return r;
   }
@@ -312,9 +314,9 @@ TEST_F(Robust, LongImportChain) {
             std::string::npos);
 }
 
-// Extreme environments: a GOPATH of 1000 entries, a GOROOT that is a file,
-// no HOME and no GOROOT, and 100 KB values in every variable the program
-// reads.
+// Extreme environments: a GOPATH of 1000 entries, a GOROOT that is a file
+// (refused), no HOME and no GOROOT, and 100 KB values in every variable the
+// program reads.
 TEST_F(Robust, ExtremeEnvironments) {
   Src("ex/p/p.go", "package p\n\nimport \"fmt\"\n");
   std::string many;
@@ -333,15 +335,21 @@ TEST_F(Robust, ExtremeEnvironments) {
   env = Env();
   env["GOROOT"] = Dir("ex/p/p.go");
   r = Lumbra({"--package-path", "ex/p", "--imported"}, env);
-  EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
-  EXPECT_EQ(r.out, "fmt\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "cannot find GOROOT directory: " + Dir("ex/p/p.go") + "\n");
+  EXPECT_EQ(r.out, "");
 
+  // The built-in default: the toolchain found when lumbra was configured.
   env = Env();
   env.erase("HOME");
   env.erase("GOROOT");
   r = Lumbra({"--package-path", "ex/p", "--provided"}, env);
-  EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
-  EXPECT_EQ(r.out, "ex/p\n");
+  if (testutil::SystemGoroot().empty()) {
+    EXPECT_EQ(r.status, 2) << r.err.substr(0, 500);
+  } else {
+    EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);
+    EXPECT_EQ(r.out, "ex/p\n");
+  }
 
   const std::string big(100000, 'x');
   for (const char* name : {"GOROOT", "GOOS", "GOARCH", "CGO_ENABLED", "GOBIN", "GO386", "GCCGO",
@@ -352,6 +360,9 @@ TEST_F(Robust, ExtremeEnvironments) {
     if (std::string(name) == "GOARM") {
       EXPECT_EQ(r.status, 1);
       EXPECT_TRUE(r.err.ends_with(" Invalid GOARM value. Must be 5, 6, or 7.\n")) << r.err;
+    } else if (std::string(name) == "GOROOT") {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "cannot find GOROOT directory: " + big + "\n");
     } else {
       EXPECT_EQ(r.status, 0) << name << ": " << r.err.substr(0, 500);
       EXPECT_EQ(r.out, "ex/p\n") << name;

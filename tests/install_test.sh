@@ -3,21 +3,31 @@
 # exactly the program, its manual page, its bash completion and the licence
 # land there, in the layout the build declares.
 #
-#   install_test.sh BUILD_DIR SOURCE_DIR VERSION COMPLETION_DIR
+#   install_test.sh BUILD_DIR SOURCE_DIR VERSION BINDIR MANDIR COMPLETION_DIR DOCDIR
+#
+# The four folders are the build's install destinations: absolute, or
+# relative to the prefix.
 set -euo pipefail
-build=${1:?build dir} source=${2:?source dir} version=${3:?version} completions=${4:?completion dir}
+build=${1:?build dir} source=${2:?source dir} version=${3:?version}
 prefix=/opt/lumbra-install-test
+# under_prefix DIR: DIR, with the prefix before it when it is relative.
+under_prefix() {
+  case $1 in
+    /*) printf '%s' "$1" ;;
+    *) printf '%s' "$prefix/$1" ;;
+  esac
+}
+bindir=$(under_prefix "${4:?bindir}")
+mandir=$(under_prefix "${5:?mandir}")
+completions=$(under_prefix "${6:?completion dir}")
+docdir=$(under_prefix "${7:?docdir}")
 
 destdir=$(mktemp -d)
 trap 'rm -rf "$destdir"' EXIT
 DESTDIR=$destdir cmake --install "$build" --prefix "$prefix" >/dev/null
 
-case $completions in
-  /*) ;;
-  *) completions=$prefix/$completions ;;
-esac
-expected=$(printf '%s\n' "$prefix/bin/lumbra" "$prefix/share/man/man1/lumbra.1" \
-  "$completions/lumbra" "$prefix/share/doc/lumbra/LICENSE" | LC_ALL=C sort)
+expected=$(printf '%s\n' "$bindir/lumbra" "$mandir/man1/lumbra.1" \
+  "$completions/lumbra" "$docdir/LICENSE" | LC_ALL=C sort)
 got=$(cd "$destdir" && find . ! -type d | sed 's/^\.//' | LC_ALL=C sort)
 status=0
 if [ "$got" != "$expected" ]; then
@@ -28,16 +38,16 @@ if [ "$got" != "$expected" ]; then
 fi
 
 fail() { echo "FAIL: $*"; status=1; }
-root=$destdir$prefix
-[ -x "$root/bin/lumbra" ] || fail "the program is not executable"
-if [ -x "$root/bin/lumbra" ]; then
-  line=$("$root/bin/lumbra" --version) || fail "the installed program fails on --version"
+program=$destdir$bindir/lumbra
+[ -x "$program" ] || fail "the program is not executable"
+if [ -x "$program" ]; then
+  line=$("$program" --version) || fail "the installed program fails on --version"
   [ "$line" = "lumbra version $version" ] || fail "version line '$line', want 'lumbra version $version'"
 fi
-head -1 "$root/share/man/man1/lumbra.1" | grep -qF "\"lumbra $version\"" ||
+head -1 "$destdir$mandir/man1/lumbra.1" | grep -qF "\"lumbra $version\"" ||
   fail "the manual page's title line does not name version $version"
 cmp -s "$destdir$completions/lumbra" "$source/completion/lumbra.bash" ||
   fail "the installed completion differs from completion/lumbra.bash"
-cmp -s "$root/share/doc/lumbra/LICENSE" "$source/LICENSE" || fail "the installed licence differs"
+cmp -s "$destdir$docdir/LICENSE" "$source/LICENSE" || fail "the installed licence differs"
 [ $status -eq 0 ] && echo "install: exactly the expected files"
 exit $status

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "pkg/golang/constraint.h"
+#include "pkg/golang/parser.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -79,6 +80,13 @@ bool Builds(const golang::BuildContext& ctx, const std::string& name,
   return h.should_build && h.error.empty();
 }
 
+// Whether the package clause of a Go file names the package "documentation",
+// whose files are ignored whatever their constraints say.
+bool DocumentationFile(const std::string& name, const std::string& text) {
+  auto parsed = golang::ParseSource(name, text, golang::kImportsOnly);
+  return parsed.ok() && parsed.value.package_name == "documentation";
+}
+
 void CompareTree(const std::string& cwd,
                  const std::vector<std::string>& patterns) {
   testutil::TempDir home;
@@ -86,7 +94,7 @@ void CompareTree(const std::string& cwd,
   ctx.release = kToolchainRelease;
   std::vector<Listed> listed = GoList(cwd, patterns, home);
   ASSERT_GT(listed.size(), 100u);
-  int files = 0;
+  int files = 0, documentation = 0;
   std::vector<std::string> mismatches;
   for (const Listed& p : listed) {
     for (bool want : {true, false}) {
@@ -97,15 +105,21 @@ void CompareTree(const std::string& cwd,
         // configuration has.
         if (text.find("goexperiment.") != std::string::npos) continue;
         files++;
-        if (Builds(ctx, name, text) != want) {
+        const bool builds = Builds(ctx, name, text);
+        if (!want && builds && DocumentationFile(name, text)) {
+          ++documentation;
+          continue;
+        }
+        if (builds != want) {
           mismatches.push_back(p.dir + "/" + name +
                                (want ? " is built" : " is ignored"));
         }
       }
     }
   }
-  std::cout << cwd << ": " << files - mismatches.size() << " of " << files
-            << " Go files agree\n";
+  std::cout << cwd << ": " << files - documentation - mismatches.size() << " of " << files
+            << " Go files agree, " << documentation
+            << " built by their constraints but ignored as package documentation\n";
   EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " disagree, e.g. "
                                   << mismatches.front();
 }

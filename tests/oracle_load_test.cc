@@ -23,6 +23,7 @@
 #include "pkg/util/internal/load/listing.h"
 #include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/settings.h"
+#include "tests/testutil/quoted_fields.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -38,6 +39,7 @@ struct GoRecord {
   bool Goroot = false, Standard = false, Incomplete = false, Error = false, DepsErrors = false;
   std::string ErrorText;
   Strings Imports, Deps;
+  Strings DepsErrorTexts;  // the Err of each of DepsErrors, sorted
 };
 
 Strings Split(const std::string& s, char sep) {
@@ -52,7 +54,8 @@ Strings Split(const std::string& s, char sep) {
 const char kTemplate[] =
     "{{.ImportPath}}\t{{.Dir}}\t{{.Root}}\t{{.Goroot}}\t{{.Standard}}\t{{.Target}}\t"
     "{{join .Imports \" \"}}\t{{join .Deps \" \"}}\t{{.Incomplete}}\t{{if .Error}}E{{end}}\t"
-    "{{if .DepsErrors}}D{{end}}\t{{if .Error}}{{.Error.Err}}{{end}}\x1e";
+    "{{if .DepsErrors}}D{{end}}\t{{range .DepsErrors}}{{printf \"%q \" .Err}}{{end}}\t"
+    "{{if .Error}}{{.Error.Err}}{{end}}\x1e";
 
 std::map<std::string, GoRecord> GoList(const std::string& go, const std::string& goroot,
                                        const std::string& home, bool cgo,
@@ -70,8 +73,8 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
     if (!line.empty() && line[0] == '\n') line.erase(0, 1);
     if (line.empty()) continue;
     Strings f = Split(line, '\t');
-    if (f.size() == 11) f.push_back("");
-    if (f.size() != 12) {
+    if (f.size() == 12) f.push_back("");
+    if (f.size() != 13) {
       ADD_FAILURE() << "unexpected go list line: " << line;
       continue;
     }
@@ -87,7 +90,9 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
     g.Incomplete = f[8] == "true";
     g.Error = f[9] == "E";
     g.DepsErrors = f[10] == "D";
-    g.ErrorText = f[11];
+    g.DepsErrorTexts = testutil::QuotedFields(f[11]);
+    std::sort(g.DepsErrorTexts.begin(), g.DepsErrorTexts.end());
+    g.ErrorText = f[12];
     out[g.ImportPath] = std::move(g);
   }
   return out;
@@ -108,6 +113,17 @@ bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs) {
   if (cgo) return false;
   Set o(ours.begin(), ours.end()), t(theirs.begin(), theirs.end());
   return o.count("C") && !t.count("C") && std::includes(o.begin(), o.end(), t.begin(), t.end());
+}
+
+// The imports that count here but not in go 1.19 when IgnoredCgoImports
+// holds: those of the ignored cgo files, "C" left out.
+Strings CgoOnlyImports(const Strings& ours, const Strings& theirs) {
+  const Set listed(theirs.begin(), theirs.end());
+  Strings out;
+  for (const std::string& x : ours) {
+    if (x != "C" && !listed.count(x)) out.push_back(x);
+  }
+  return out;
 }
 
 class OracleLoadTest : public ::testing::TestWithParam<bool> {
@@ -227,8 +243,24 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
       t.Field("Target", p->Target == g.Target, path, p->Target + " vs " + g.Target);
     }
     const Strings imports = p->Imports.value_or(Strings{});
+    // With cgo disabled, the imports of the files ignored for importing "C"
+    // count here and not in go 1.19: the packages they name, with their
+    // dependencies, must be exactly what this package has beyond go list's
+    // record, and their errors exactly what its error state has beyond it.
+    Set cgo_added;
+    bool cgo_incomplete = false;
+    std::multiset<std::string> cgo_pool;  // go list's errors of those packages
     if (imports != g.Imports && IgnoredCgoImports(GetParam(), imports, g.Imports)) {
       ++t.explained["Imports: files ignored for importing \"C\" still count"];
+      for (const std::string& x : CgoOnlyImports(imports, g.Imports)) {
+        auto it = want.find(x);
+        if (it == want.end()) continue;
+        const Set c = closure_of(x);
+        cgo_added.insert(c.begin(), c.end());
+        cgo_incomplete = cgo_incomplete || it->second.Incomplete || it->second.Error;
+        if (it->second.Error) cgo_pool.insert(it->second.ErrorText);
+        cgo_pool.insert(it->second.DepsErrorTexts.begin(), it->second.DepsErrorTexts.end());
+      }
     } else {
       t.Field("Imports", imports == g.Imports, path, "");
     }
@@ -237,16 +269,42 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
       EXPECT_FALSE(p->Error && p->Error->IsImportCycle) << path;
       EXPECT_FALSE(p->Incomplete) << path;
     }
-    t.Field("Incomplete", p->Incomplete == g.Incomplete, path,
-            p->Incomplete ? "incomplete here" : "incomplete there");
+    if (p->Incomplete != g.Incomplete && p->Incomplete == (g.Incomplete || cgo_incomplete)) {
+      ++t.explained["Incomplete: through imports of files ignored for importing \"C\""];
+    } else {
+      t.Field("Incomplete", p->Incomplete == g.Incomplete, path,
+              p->Incomplete ? "incomplete here" : "incomplete there");
+    }
     t.Field("Error", (p->Error != nullptr) == g.Error, path,
             p->Error ? p->Error->Message() : "error there");
-    t.Field("DepsErrors", p->DepsErrors.has_value() == g.DepsErrors, path,
-            p->DepsErrors ? p->DepsErrors->front()->Message() : "errors there");
 
     const Strings deps = p->Deps.value_or(Strings{});
     Set ours(deps.begin(), deps.end());
     Set theirs(g.Deps.begin(), g.Deps.end());
+
+    // DepsErrors: one error per failing dependency, compared by message
+    // (go 1.19 ends the import stack of a missing package's error before
+    // it). An error of a package that only the ignored cgo files bring in
+    // must be one that go list gives for their imports.
+    Strings errors, cgo_errors = g.DepsErrorTexts;
+    for (const auto& e : p->DepsErrors.value_or(std::vector<load::PackageErrorPtr>{})) {
+      errors.push_back(e->Err);
+      const std::string failing = e->ImportStack.empty() ? "" : e->ImportStack.back();
+      if (cgo_added.count(failing) && !theirs.count(failing) && cgo_pool.count(e->Err)) {
+        cgo_errors.push_back(e->Err);
+      }
+    }
+    std::sort(errors.begin(), errors.end());
+    std::sort(cgo_errors.begin(), cgo_errors.end());
+    if (errors != g.DepsErrorTexts && errors == cgo_errors) {
+      ++t.explained["DepsErrors: through imports of files ignored for importing \"C\""];
+    } else {
+      t.Field("DepsErrors", errors == g.DepsErrorTexts, path,
+              std::to_string(errors.size()) + " here, " +
+                  std::to_string(g.DepsErrorTexts.size()) + " there" +
+                  (errors.empty() ? "" : ", first: " + errors.front()));
+    }
+
     if (ours == theirs) {
       ++t.equal["Deps"];
       continue;
@@ -256,14 +314,25 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
                         std::inserter(missing, missing.end()));
     std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
                         std::inserter(extra, extra.end()));
-    Set added;
-    implicit_of(path, &added);
-    for (const std::string& d : theirs) implicit_of(d, &added);
-    Set expected_extra;
-    std::set_difference(added.begin(), added.end(), theirs.begin(), theirs.end(),
-                        std::inserter(expected_extra, expected_extra.end()));
-    if (missing.empty() && extra == expected_extra) {
+    // The implicit runtime dependencies of the package and of each of its
+    // dependencies, without and then with those of the ignored cgo files.
+    auto expected_extra = [&](bool with_cgo) {
+      Set added;
+      implicit_of(path, &added);
+      for (const std::string& d : theirs) implicit_of(d, &added);
+      if (with_cgo) {
+        added.insert(cgo_added.begin(), cgo_added.end());
+        for (const std::string& d : cgo_added) implicit_of(d, &added);
+      }
+      Set out;
+      std::set_difference(added.begin(), added.end(), theirs.begin(), theirs.end(),
+                          std::inserter(out, out.end()));
+      return out;
+    };
+    if (missing.empty() && extra == expected_extra(false)) {
       ++t.explained["Deps: implicit runtime dependencies"];
+    } else if (missing.empty() && !cgo_added.empty() && extra == expected_extra(true)) {
+      ++t.explained["Deps: through imports of files ignored for importing \"C\""];
     } else {
       t.Field("Deps", false, path, "missing {" + Join(missing) + "} extra {" + Join(extra) + "}");
     }
@@ -333,14 +402,25 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
       }
     }
     const Strings imports = p->Imports.value_or(Strings{});
+    bool cgo_incomplete = false;
     if (p->Error == nullptr && imports != g.Imports) {
       if (IgnoredCgoImports(GetParam(), imports, g.Imports)) {
         ++explained["Imports: files ignored for importing \"C\" still count"];
+        for (const std::string& x : CgoOnlyImports(imports, g.Imports)) {
+          auto dep = want.find(x);
+          cgo_incomplete = cgo_incomplete ||
+                           (dep != want.end() && (dep->second.Incomplete || dep->second.Error));
+        }
       } else {
         residual.push_back(path + ": Imports");
       }
     }
-    if (p->Incomplete != g.Incomplete) residual.push_back(path + ": Incomplete");
+    if (p->Incomplete != g.Incomplete && p->Incomplete == (g.Incomplete || cgo_incomplete)) {
+      // One of the imports that count only here is incomplete.
+      ++explained["Incomplete: through imports of files ignored for importing \"C\""];
+    } else if (p->Incomplete != g.Incomplete) {
+      residual.push_back(path + ": Incomplete");
+    }
   }
   std::cout << "cgo " << (GetParam() ? "enabled" : "disabled") << ": " << compared
             << " directories compared, " << with_error << " with an error, " << err_equal

@@ -21,6 +21,7 @@
 #include "pkg/golang/quote.h"
 #include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/dirscan.h"
+#include "pkg/util/internal/load/modpath.h"
 #include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/testutil.h"
 
@@ -30,21 +31,33 @@ const char kGopath[] = "/usr/share/gocode";
 
 // --- A small JSON reader for go list's stream of objects ---
 
+struct JsonMember;
+
 // One JSON value.
 struct Json {
   enum Type { kNull, kBool, kNumber, kString, kArray, kObject } type = kNull;
   bool boolean = false;
   std::string text;  // string value, or a number's text
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members: a struct of their own, not a std::pair, which
+  // clang would instantiate here, while Json is still incomplete.
+  std::vector<JsonMember> members;
 
-  const Json* Get(const std::string& key) const {
-    for (const auto& [k, v] : members) {
-      if (k == key) return &v;
-    }
-    return nullptr;
-  }
+  const Json* Get(const std::string& key) const;
 };
+
+// One member of a JSON object: its key and value.
+struct JsonMember {
+  std::string key;
+  Json value;
+};
+
+const Json* Json::Get(const std::string& key) const {
+  for (const auto& [k, v] : members) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
 
 // Reads a sequence of JSON values from a text.
 class JsonReader {
@@ -142,7 +155,7 @@ class JsonReader {
         if (i_ >= s_.size() || s_[i_++] != ':') return Fail("expected colon");
         Json member;
         if (!Value(&member, depth + 1)) return false;
-        v->members.emplace_back(std::move(key), std::move(member));
+        v->members.push_back({std::move(key), std::move(member)});
         Blank();
         if (i_ < s_.size() && s_[i_] == ',') { ++i_; continue; }
         if (i_ < s_.size() && s_[i_] == '}') return ++i_, true;
@@ -253,6 +266,22 @@ StringList AsWritten(const Json& pkg, const char* key) {
   return l;
 }
 
+StringList SortedUnique(StringList l) {
+  if (!l) return l;
+  std::sort(l->begin(), l->end());
+  l->erase(std::unique(l->begin(), l->end()), l->end());
+  return l;
+}
+
+// A package's test import lists as written, resolved as a listing resolves
+// them (vendor directories, then major-version paths), sorted without
+// repeats: go list gives them so, and its ImportMap leaves them out.
+StringList Resolved(load::ModuleImports* modules, const load::VendorParent& parent, StringList l) {
+  if (!l) return l;
+  for (std::string& p : *l) p = load::ResolveImportPath(modules, parent, p);
+  return SortedUnique(std::move(l));
+}
+
 StringList Without(StringList l, bool (*drop)(const std::string&)) {
   if (!l) return l;
   l->erase(std::remove_if(l->begin(), l->end(), drop), l->end());
@@ -336,11 +365,13 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
   s.release = load::GorootRelease(goroot);
   for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
 
+  load::ModuleImports modules(s, fs);
   JsonReader reader(r.out);
   Json pkg;
   while (reader.Next(&pkg)) {
     const std::string path = TextOf(pkg, "ImportPath");
     const std::string dir = TextOf(pkg, "Dir");
+    const load::VendorParent parent{TextOf(pkg, "Root"), dir, path, false};
     Json next;
     std::swap(next, pkg);
     if (next.Get("Error") != nullptr) {
@@ -463,10 +494,10 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     } else {
       Compare(&t, path, "Imports", Show(imports(p.Imports)), Show(imports(go_imports)));
     }
-    Compare(&t, path, "TestImports", Show(imports(p.TestImports)),
-            Show(imports(AsWritten(next, "TestImports"))));
-    Compare(&t, path, "XTestImports", Show(imports(p.XTestImports)),
-            Show(imports(AsWritten(next, "XTestImports"))));
+    Compare(&t, path, "TestImports", Show(imports(Resolved(&modules, parent, p.TestImports))),
+            Show(imports(SortedUnique(ListOf(next, "TestImports")))));
+    Compare(&t, path, "XTestImports", Show(imports(Resolved(&modules, parent, p.XTestImports))),
+            Show(imports(SortedUnique(ListOf(next, "XTestImports")))));
   }
   EXPECT_TRUE(reader.error().empty()) << reader.error();
   return t;

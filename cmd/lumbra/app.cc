@@ -3,11 +3,14 @@
 // error path.
 #include "cmd/lumbra/app.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cmd/lumbra/options.h"
+#include "cmd/lumbra/output.h"
 #include "cmd/lumbra/reports.h"
 #include "pkg/base/fatal.h"
 #include "pkg/cli/command_line.h"
@@ -51,30 +54,44 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
 // freed during a run.
 load::RunContext& StartLoader() {
   Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
-  if (!settings.ok()) Fatal(settings.error->Message(), 1);
+  if (!settings.ok()) load::FatalSettings(*settings.error);
   return *new load::RunContext(std::move(settings.value));
+}
+
+// The run's status once everything is out: a report, help screen or version
+// line that could not be written fails the run whatever it was to end with.
+int Finish(int status) {
+  FlushOutput();
+  if (int err = OutputError()) {
+    Write(stderr, OutputErrorMessage(err) + "\n");
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace
 
 int Main(int argc, char** argv) {
+  // A closed pipe on either stream is a failed write, not the end of the
+  // process.
+  ::signal(SIGPIPE, SIG_IGN);
   load::RunContext& run = StartLoader();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
                  [](std::string_view s) { return golang::Quote(s); });
   Decision d = cl.Run(args);
-  Write(stdout, d.out);
-  std::fflush(stdout);
+  WriteOutput(d.out);
+  FlushOutput();
   Write(stderr, d.err);
-  if (!d.run_action) return d.status;
+  if (!d.run_action) return Finish(d.status);
   ErrorPtr err = RunAction(run, ReadOptions(cl.flags()));
-  std::fflush(stdout);
   if (err) {
+    FlushOutput();
     Write(stderr, err->Message() + "\n");
     return 1;
   }
-  return 0;
+  return Finish(0);
 }
 
 }  // namespace lumbra

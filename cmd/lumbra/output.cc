@@ -1,9 +1,11 @@
 #include "cmd/lumbra/output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
+#include "pkg/base/errno.h"
 #include "pkg/golang/quote.h"
 
 namespace lumbra {
@@ -12,6 +14,14 @@ namespace {
 
 constexpr size_t kStdoutBuffer = 1 << 20;
 constexpr size_t kChunk = 1 << 16;
+
+int output_error = 0;  // see OutputError
+
+// Keeps the error of a failed write or flush (EIO when the C library gave
+// no reason).
+void Failed() {
+  if (output_error == 0) output_error = errno != 0 ? errno : EIO;
+}
 
 // Gives standard output its large buffer once, before the first report write.
 void SetUpStdout() {
@@ -184,7 +194,9 @@ void AppendInfoLine(std::string* out, std::string_view path, const load::Package
 
 void WriteOutput(std::string_view text) {
   SetUpStdout();
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+  if (text.empty() || output_error != 0) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Failed();
 }
 
 void PrintLineList(std::vector<std::string>* list) {
@@ -207,6 +219,14 @@ void PrintInfoLine(std::string_view path, const load::PackagePublic& pkg) {
   WriteOutput(line);
 }
 
-void FlushOutput() { std::fflush(stdout); }
+void FlushOutput() {
+  if (output_error != 0) return;
+  errno = 0;
+  if (std::fflush(stdout) != 0) Failed();
+}
+
+int OutputError() { return output_error; }
+
+std::string OutputErrorMessage(int err) { return "write /dev/stdout: " + ErrnoText(err); }
 
 }  // namespace lumbra

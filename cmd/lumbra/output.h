@@ -4,7 +4,8 @@
 // The Append* functions build text; the Print* functions write it to standard
 // output. Standard output is one stdio stream with a large buffer, so that a
 // long report costs few writes; whatever is buffered is written when a report
-// calls FlushOutput, and in any case when the process exits.
+// calls FlushOutput, and in any case when the process exits. The first write
+// or flush that fails is kept (OutputError), and nothing more is written.
 #ifndef LUMBRA_CMD_LUMBRA_OUTPUT_H_
 #define LUMBRA_CMD_LUMBRA_OUTPUT_H_
 
@@ -38,6 +39,14 @@ void PrintInfoLine(std::string_view path, const load::PackagePublic& pkg);
 
 // Writes out whatever standard output holds in its buffer.
 void FlushOutput();
+
+// The system error number of the first write or flush of standard output
+// that failed, or 0 when none has.
+int OutputError();
+
+// The message for that failure, as Go words it:
+// "write /dev/stdout: no space left on device".
+std::string OutputErrorMessage(int err);
 
 }  // namespace lumbra
 

@@ -32,6 +32,8 @@ ErrorPtr RunImportedReport(util::PackageInfoCollector& c, const ReportSwitches& 
   if (!deps.ok()) return deps.error;
   std::sort(deps.value.begin(), deps.value.end());
   for (const std::string& path : deps.value) {
+    // Nothing more can reach the reader once standard output has failed.
+    if (OutputError() != 0) break;
     // The line goes out before the listing, which may end the run.
     std::string line = path + "\n";
     WriteOutput(line);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "pkg/base/concat.h"
+
 namespace lumbra {
 
 namespace {
@@ -38,7 +40,7 @@ Result<bool> ParseSwitchValue(std::string_view v) {
 
 FlagSet::FlagSet(const std::vector<FlagSpec>& specs, QuoteFunc quote) : quote_(std::move(quote)) {
   if (!quote_) {
-    quote_ = [](std::string_view s) { return "\"" + std::string(s) + "\""; };
+    quote_ = [](std::string_view s) { return Concat("\"", s, "\""); };
   }
   for (const FlagSpec& spec : specs) {
     Flag f;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/base/concat.h"
+
 namespace lumbra {
 namespace {
 
-std::string TestQuote(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string TestQuote(std::string_view s) { return Concat("\"", s, "\""); }
 
 const std::vector<FlagSpec> kSpecs = {
     {"dir, d", FlagKind::kTextList, "a list"},

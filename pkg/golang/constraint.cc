@@ -2,6 +2,7 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,7 @@ bool IsGoBuildLine(std::string_view line, std::string_view* expr) {
 
 constexpr std::string_view kBinaryOnly = "//go:binary-only-package";
 constexpr int kGoBuildRelease = 17;  // first release that reads //go:build
+constexpr std::string_view kExperimentPrefix = "goexperiment.";
 
 }  // namespace
 
@@ -302,6 +304,11 @@ bool BuildContext::MatchTag(std::string_view tag) const {
   if (goos == "illumos" && tag == "solaris") return true;
   if (goos == "ios" && tag == "darwin") return true;
   if (release >= 19 && tag == "unix" && Contains(kUnixOS, goos)) return true;
+  if (release >= 19 && tag == "boringcrypto") tag = "goexperiment.boringcrypto";
+  if (tag.starts_with(kExperimentPrefix)) {
+    tag.remove_prefix(kExperimentPrefix.size());
+    return std::find(experiments.begin(), experiments.end(), tag) != experiments.end();
+  }
   if (tag.size() > 4 && tag.substr(0, 4) == "go1.") {
     std::string_view digits = tag.substr(4);
     if (digits[0] == '0' || digits.size() > 4) return false;

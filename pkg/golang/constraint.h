@@ -5,17 +5,21 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace golang {
 
 // What holds on the configured platform: the tags GOOS, GOARCH, "gc", "cgo"
 // when cgo is enabled, the release tags go1.1..go1.N, the usual implications
 // (android => linux, illumos => solaris, ios => darwin), and, when N >= 19,
-// "unix" on the Unix systems.
+// "unix" on the Unix systems; goexperiment.NAME for each experiment NAME that
+// is on, and, when N >= 19, "boringcrypto" as another name of
+// goexperiment.boringcrypto.
 struct BuildContext {
   std::string goos = "linux", goarch = "amd64";
   bool cgo_enabled = true;
   int release = 9;
+  std::vector<std::string> experiments;  // the toolchain experiments that are on
   bool MatchTag(std::string_view tag) const;
 };
 

@@ -58,6 +58,36 @@ TEST(MatchTagTest, TagsThatHold) {
   }
 }
 
+// goexperiment.NAME holds exactly for the experiments that are on, in every
+// constraint form; from release 19 "boringcrypto" is another name of
+// goexperiment.boringcrypto.
+TEST(MatchTagTest, ExperimentTags) {
+  BuildContext ctx = Context("linux", "amd64", 19);
+  ctx.experiments = {"boringcrypto", "regabiargs"};
+  const struct {
+    std::string tag;
+    bool want;
+  } cases[] = {
+      {"goexperiment.regabiargs", true},     {"goexperiment.boringcrypto", true},
+      {"goexperiment.regabiwrappers", false}, {"goexperiment.", false},
+      {"goexperiment.RegabiArgs", false},    {"regabiargs", false},
+      {"goexperiment.regabiargsx", false},   {"boringcrypto", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ctx.MatchTag(c.tag), c.want) << c.tag;
+  EXPECT_TRUE(MatchPlusBuildExpr(ctx, "goexperiment.regabiargs,!goexperiment.fieldtrack"));
+  EXPECT_FALSE(MatchPlusBuildExpr(ctx, "!goexperiment.regabiargs"));
+  EXPECT_TRUE(EvalHeader(ctx, "//go:build goexperiment.regabiargs && boringcrypto\n\npackage x\n")
+                  .should_build);
+  EXPECT_FALSE(EvalHeader(ctx, "//go:build !goexperiment.regabiargs\n\npackage x\n").should_build);
+  ctx.release = 18;
+  EXPECT_FALSE(ctx.MatchTag("boringcrypto"));
+  EXPECT_TRUE(ctx.MatchTag("goexperiment.boringcrypto"));
+  ctx.experiments.clear();
+  ctx.release = 19;
+  EXPECT_FALSE(ctx.MatchTag("goexperiment.regabiargs"));
+  EXPECT_FALSE(ctx.MatchTag("boringcrypto"));
+}
+
 TEST(MatchFileNameTest, OsAndArchSuffixes) {
   const BuildContext linux = Context("linux", "amd64");
   const struct {

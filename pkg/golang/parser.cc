@@ -14,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "pkg/base/concat.h"
 #include "pkg/base/errno.h"
+#include "pkg/base/stack.h"
 #include "pkg/golang/parser_impl.h"
 #include "pkg/golang/scanner.h"
-#include "pkg/base/stack.h"
 #include "pkg/golang/token.h"
 
 namespace golang {
@@ -112,7 +113,7 @@ void Parser::ErrorExpected(int pos, std::string_view what) {
 
 int Parser::Expect(Token tok) {
   int pos = pos_;
-  if (tok_ != tok) ErrorExpected(pos, "'" + std::string(TokenString(tok)) + "'");
+  if (tok_ != tok) ErrorExpected(pos, lumbra::Concat("'", TokenString(tok), "'"));
   NextToken();
   return pos;
 }
@@ -122,7 +123,7 @@ int Parser::Expect2(Token tok) {
   if (tok_ == tok) {
     pos = pos_;
   } else {
-    ErrorExpected(pos_, "'" + std::string(TokenString(tok)) + "'");
+    ErrorExpected(pos_, lumbra::Concat("'", TokenString(tok), "'"));
   }
   NextToken();
   return pos;

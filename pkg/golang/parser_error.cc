@@ -5,14 +5,18 @@
 
 namespace golang {
 
+// Appended piece by piece, for GCC 12's sake (see pkg/base/concat.h).
 std::string Position::String() const {
   std::string s = filename;
   if (IsValid()) {
-    if (!s.empty()) s += ":";
+    if (!s.empty()) s += ':';
     s += std::to_string(line);
-    if (column != 0) s += ":" + std::to_string(column);
+    if (column != 0) {
+      s += ':';
+      s += std::to_string(column);
+    }
   }
-  if (s.empty()) s = "-";
+  if (s.empty()) return "-";
   return s;
 }
 

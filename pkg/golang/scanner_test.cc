@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "pkg/base/concat.h"
+
 namespace golang {
 namespace {
 
@@ -30,7 +32,7 @@ std::string Tokens(const std::string& src, bool comments = false) {
     if (t.tok == Token::kSemicolon) {
       if (t.lit == "\n") out += "\\n";
     } else if (!t.lit.empty() && !IsKeyword(t.tok)) {
-      out += "(" + std::string(t.lit) + ")";
+      out += lumbra::Concat("(", t.lit, ")");
     }
   }
   return out;

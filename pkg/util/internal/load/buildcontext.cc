@@ -8,6 +8,7 @@ golang::BuildContext MakeBuildContext(const Settings& settings) {
   ctx.goarch = settings.goarch;
   ctx.cgo_enabled = settings.cgo_enabled;
   ctx.release = settings.release;
+  ctx.experiments = settings.experiments;
   return ctx;
 }
 

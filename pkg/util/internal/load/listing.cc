@@ -95,10 +95,11 @@ StringList VendoredImportPaths(RunContext& run, PackagePublic* pkg, const String
   if (!paths || paths->empty()) return std::nullopt;
   const Package& p = *static_cast<Package*>(pkg);
   VendorParent parent{p.Root, p.Dir, p.ImportPath, p.local};
+  ModuleImports& modules = run.loader->modules();
   std::vector<std::string> out;
   std::set<std::string> seen;
   for (const std::string& path : *paths) {
-    std::string resolved = VendoredImportPath(run.fs, parent, path);
+    std::string resolved = ResolveImportPath(&modules, parent, path);
     if (seen.insert(resolved).second) out.push_back(std::move(resolved));
   }
   std::sort(out.begin(), out.end());

@@ -22,7 +22,8 @@ void BuildModeInit();
 std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector<std::string>& args);
 
 // Vendor resolution of `paths` for the package `pkg`, a record of `run`: each
-// path resolved, the first occurrence of each kept, sorted; an empty input
+// path resolved (a path that no vendor directory serves by the major-version
+// rule), the first occurrence of each kept, sorted; an empty input
 // yields an absent list.
 StringList VendoredImportPaths(RunContext& run, PackagePublic* pkg, const StringList& paths);
 

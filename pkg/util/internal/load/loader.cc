@@ -104,7 +104,7 @@ Package* Loader::Begin(const ImportCall& call) {
   if (local) {
     import_path = DirToImportPath(lumbra::JoinPath({call.src_dir, call.path}));
   } else if (call.use_vendor && call.parent != nullptr && !call.path.empty()) {
-    lookup = import_path = VendoredImportPath(fs_, ParentOf(*call.parent), call.path);
+    lookup = import_path = ResolveImportPath(&modules_, ParentOf(*call.parent), call.path);
   }
   auto cached = cache_.find(import_path);
   if (cached != cache_.end()) return End(call, Reuse(cached->second), false);

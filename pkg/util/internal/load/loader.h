@@ -17,6 +17,7 @@
 #include "pkg/util/internal/load/context.h"
 #include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/dirscan.h"
+#include "pkg/util/internal/load/modpath.h"
 #include "pkg/util/internal/load/settings.h"
 
 namespace load {
@@ -54,6 +55,9 @@ class Loader {
   // The scan of `dir` under `import_path`, kept for the package's load when
   // it was made earlier (by a pattern walk).
   const DirScan& PeekScan(const std::string& dir, const std::string& import_path, bool check);
+
+  // The major-version rule of import paths, with its answers for the run.
+  ModuleImports& modules() { return modules_; }
 
  private:
   // One package whose imports are being loaded.
@@ -101,6 +105,7 @@ class Loader {
   RunContext& run_;
   const Settings& settings_;  // run_.settings
   lumbra::FsCache& fs_;       // run_.fs
+  ModuleImports modules_{settings_, fs_};
   std::vector<std::unique_ptr<Package>> owned_;
   std::unordered_map<std::string, Package*> cache_;
   std::unordered_map<std::string, Package*> cmd_cache_;

@@ -36,7 +36,7 @@ bool Loader::DependsOn(const std::string& dep, const std::string& path) {
       VendorParent parent{settings_.goroot, dir, q, false};
       for (const std::string& imp : imports) {
         if (imp == "C" || IsLocalImport(imp) || lumbra::IsAbsPath(imp) || imp.empty()) continue;
-        std::string resolved = VendoredImportPath(fs_, parent, imp);
+        std::string resolved = ResolveImportPath(&modules_, parent, imp);
         if (!IsStandardImportPath(resolved)) continue;
         if (seen.insert(resolved).second) work.push_back(resolved);
       }

@@ -17,13 +17,19 @@
 #include <sstream>
 
 #include "pkg/base/errno.h"
+#include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
+#include "pkg/util/internal/load/experiment.h"
+
+// The build system passes the GOROOT it chose; this is the one for a build
+// that does not.
+#ifndef LUMBRA_DEFAULT_GOROOT
+#define LUMBRA_DEFAULT_GOROOT "/usr/lib/golang"
+#endif
 
 namespace load {
 
 namespace {
-
-constexpr char kBuiltinGoroot[] = "/usr/lib/golang";
 
 // The environment variable `name`, or `def` when it is unset or empty.
 std::string EnvOr(const SettingsSource& source, const char* name, const std::string& def) {
@@ -40,10 +46,17 @@ bool IsDirectory(const std::string& path) {
 // A Go tree root holds the directory pkg/tool.
 bool IsGoroot(const std::string& dir) { return IsDirectory(dir + "/pkg/tool"); }
 
+// The GOROOT to fall back on: the source's, else the built-in one.
+std::string FallbackGoroot(const SettingsSource& source) {
+  return lumbra::CleanPath(source.default_goroot.empty() ? BuiltDefaultGoroot()
+                                                         : source.default_goroot);
+}
+
 // The GOROOT when the environment names none: the parent of the directory
 // holding the executable, as it is spelled and then with links resolved,
-// when it looks like a Go tree; else the built-in location.
-std::string DefaultGoroot(const std::string& executable) {
+// when it looks like a Go tree; else the fallback.
+std::string DefaultGoroot(const SettingsSource& source) {
+  const std::string& executable = source.executable;
   if (!executable.empty() && lumbra::IsAbsPath(executable)) {
     std::string dir = lumbra::CleanPath(executable + "/../..");
     if (IsGoroot(dir)) return dir;
@@ -53,16 +66,16 @@ std::string DefaultGoroot(const std::string& executable) {
       if (IsGoroot(dir)) return dir;
     }
   }
-  return kBuiltinGoroot;
+  return FallbackGoroot(source);
 }
 
 // The GOPATH when the environment names none: "go" in the home directory,
-// unless that is the GOROOT the environment (or the built-in default) gives.
+// unless that is the GOROOT the environment (or the fallback) gives.
 std::string DefaultGopath(const SettingsSource& source) {
   std::string home = EnvOr(source, "HOME", "");
   if (home.empty()) return "";
   std::string def = lumbra::JoinPath({home, "go"});
-  std::string runtime_root = lumbra::CleanPath(EnvOr(source, "GOROOT", kBuiltinGoroot));
+  std::string runtime_root = lumbra::CleanPath(EnvOr(source, "GOROOT", FallbackGoroot(source)));
   if (def == runtime_root) return "";
   return def;
 }
@@ -197,6 +210,8 @@ int GorootRelease(const std::string& goroot) {
   return n < 1 ? 9 : n;
 }
 
+std::string BuiltDefaultGoroot() { return LUMBRA_DEFAULT_GOROOT; }
+
 lumbra::Result<std::string> ProcessWorkingDirectory() {
   // Like Go, prefer $PWD when it names the working directory: it keeps the
   // spelling (links and all) the user sees.
@@ -241,6 +256,7 @@ SettingsSource ProcessSettingsSource() {
     source.executable = exe;
   }
   source.getcwd = ProcessWorkingDirectory;
+  source.default_goroot = BuiltDefaultGoroot();
   return source;
 }
 
@@ -264,7 +280,12 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
   }
 
   std::string goroot = EnvOr(source, "GOROOT", "");
-  s.goroot = goroot.empty() ? DefaultGoroot(source.executable) : lumbra::CleanPath(goroot);
+  s.goroot = goroot.empty() ? DefaultGoroot(source) : lumbra::CleanPath(goroot);
+  // Without its tree every standard package would pass for a missing one.
+  if (!IsDirectory(s.goroot)) {
+    result.error = std::make_shared<ToolchainError>("cannot find GOROOT directory: " + s.goroot);
+    return result;
+  }
   s.gopath = SplitGopath(EnvOr(source, "GOPATH", DefaultGopath(source)), s.goroot);
   s.goos = EnvOr(source, "GOOS", "linux");
   s.goarch = EnvOr(source, "GOARCH", "amd64");
@@ -275,7 +296,23 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
 
   s.release = GorootRelease(s.goroot);
   for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
+  lumbra::Result<std::vector<std::string>> experiments =
+      Experiments(s.release, s.goarch, EnvOr(source, "GOEXPERIMENT", ""));
+  if (!experiments.ok()) {
+    result.error = std::make_shared<ToolchainError>(experiments.error->Message());
+    return result;
+  }
+  s.experiments = std::move(experiments.value);
   return result;
+}
+
+void FatalSettings(const lumbra::Error& err) {
+  if (dynamic_cast<const ToolchainError*>(&err) == nullptr) lumbra::Fatal(err.Message(), 1);
+  std::fflush(stdout);
+  std::string line = err.Message() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  std::exit(2);
 }
 
 }  // namespace load

@@ -25,23 +25,52 @@ struct Settings {
   std::string cwd;              // the working directory
   int release = 9;              // the GOROOT's release N: tags go1.1 .. go1.N
   std::vector<std::string> release_tags;
+  std::vector<std::string> experiments;  // the toolchain experiments that are on
 };
 
 // Where settings come from: an environment lookup (returns false when the
-// variable is unset), the executable's path, and the working directory.
+// variable is unset), the executable's path, the working directory, and the
+// GOROOT to fall back on.
 struct SettingsSource {
   std::function<bool(const std::string& name, std::string* value)> getenv;
   std::string executable;  // argv[0] as resolved by the process, or ""
   std::function<lumbra::Result<std::string>()> getcwd;
+  std::string default_goroot;  // "" = the one chosen when lumbra was built
 };
 
-// The process's own source: its environment, /proc/self/exe and getcwd.
+// The GOROOT chosen when lumbra was built (CMake's LUMBRA_DEFAULT_GOROOT),
+// used when neither the environment nor the executable's location gives one.
+std::string BuiltDefaultGoroot();
+
+// The process's own source: its environment, /proc/self/exe, getcwd and the
+// built-in default GOROOT.
 SettingsSource ProcessSettingsSource();
 
-// Computes the settings. Fails with the message that ends the run
-// ("Invalid GOARM value. Must be 5, 6, or 7." or
-// "cannot determine current directory: ...").
+// A failure at start that concerns the toolchain's set-up rather than the
+// form of a setting: a GOROOT that is no directory, an unknown experiment.
+// Like a missing toolchain tool, it ends the run with its message alone and
+// status 2.
+class ToolchainError final : public lumbra::Error {
+ public:
+  explicit ToolchainError(std::string text) : text_(std::move(text)) {}
+  std::string Message() const override { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Computes the settings. Fails with the message that ends the run: one of
+// "Invalid GOARM value. Must be 5, 6, or 7." and
+// "cannot determine current directory: ...", or a ToolchainError,
+// "cannot find GOROOT directory: DIR" (checked before anything is read from
+// the tree) or a GOEXPERIMENT that cannot be had ("unknown GOEXPERIMENT
+// NAME").
 lumbra::Result<Settings> ReadSettings(const SettingsSource& source);
+
+// Ends the run for a failure of ReadSettings: a ToolchainError with its
+// message and a line end on standard error and status 2, anything else
+// through lumbra::Fatal with status 1.
+[[noreturn]] void FatalSettings(const lumbra::Error& err);
 
 // The release N of the Go tree at `goroot`: the Version constant of
 // src/internal/goversion/goversion.go, else the "go1.N" of the first line of

@@ -12,10 +12,18 @@
 namespace load {
 namespace {
 
+// An existing directory that stands for the built-in default GOROOT, so that
+// no test depends on the Go tree of the machine it runs on.
+const std::string& FallbackGoroot() {
+  static testutil::TempDir* dir = new testutil::TempDir;
+  return dir->path();
+}
+
 // A settings source over a fixed environment and working directory.
 SettingsSource FakeSource(std::map<std::string, std::string> env, std::string exe = "",
                           std::string cwd = "/work") {
   SettingsSource s;
+  s.default_goroot = FallbackGoroot();
   s.getenv = [env](const std::string& name, std::string* value) {
     auto it = env.find(name);
     if (it == env.end()) return false;
@@ -34,24 +42,32 @@ Settings MustRead(const SettingsSource& source) {
 }
 
 TEST(SettingsTest, GopathSplitAndDefaults) {
+  testutil::TempDir dir;
+  dir.Mkdir("r");
+  dir.Mkdir("home/u/go");
+  const std::string r = dir.Sub("r"), home = dir.Sub("home/u");
   struct Case {
     std::map<std::string, std::string> env;
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {{{"GOROOT", "/r"}, {"GOPATH", "/a::/r:~/x:/b/"}}, {"/a", "/b/"}},
-      {{{"GOROOT", "/r/"}, {"GOPATH", "/r"}}, {}},  // GOROOT is cleaned first
-      {{{"GOROOT", "/r"}, {"HOME", "/home/u"}}, {"/home/u/go"}},
-      {{{"GOROOT", "/r"}, {"HOME", "/home/u"}, {"GOPATH", ""}}, {"/home/u/go"}},
-      {{{"GOROOT", "/r"}, {"HOME", ""}}, {}},
-      {{{"GOROOT", "/r"}}, {}},
-      {{{"GOROOT", "/home/u/go/"}, {"HOME", "/home/u"}}, {}},
+      {{{"GOROOT", r}, {"GOPATH", "/a::" + r + ":~/x:/b/"}}, {"/a", "/b/"}},
+      {{{"GOROOT", r + "/"}, {"GOPATH", r}}, {}},  // GOROOT is cleaned first
+      {{{"GOROOT", r}, {"HOME", home}}, {home + "/go"}},
+      {{{"GOROOT", r}, {"HOME", home}, {"GOPATH", ""}}, {home + "/go"}},
+      {{{"GOROOT", r}, {"HOME", ""}}, {}},
+      {{{"GOROOT", r}}, {}},
+      {{{"GOROOT", home + "/go/"}, {"HOME", home}}, {}},
       {{{"HOME", "/usr/lib"}}, {"/usr/lib/go"}},
   };
   for (const Case& c : cases) {
     Settings s = MustRead(FakeSource(c.env));
     EXPECT_EQ(s.gopath, c.want) << (c.env.count("GOPATH") ? c.env.at("GOPATH") : "(unset)");
   }
+  // With GOROOT unset, $HOME/go is left out when it is the default GOROOT.
+  SettingsSource fallback_home = FakeSource({{"HOME", home}});
+  fallback_home.default_goroot = home + "/go";
+  EXPECT_EQ(MustRead(fallback_home).gopath, std::vector<std::string>{});
 }
 
 TEST(SettingsTest, PlatformCgoAndOthers) {
@@ -129,10 +145,12 @@ TEST(SettingsTest, GorootFromExecutable) {
   EXPECT_EQ(MustRead(FakeSource({}, dir.Sub("tree/bin/go"))).goroot, dir.Sub("tree"));
   // Through a link: the link's own location is no tree, its target is.
   EXPECT_EQ(MustRead(FakeSource({}, dir.Sub("elsewhere/bin/go"))).goroot, dir.Sub("tree"));
-  EXPECT_EQ(MustRead(FakeSource({}, dir.Sub("plain/bin/go"))).goroot, "/usr/lib/golang");
-  EXPECT_EQ(MustRead(FakeSource({})).goroot, "/usr/lib/golang");
-  EXPECT_EQ(MustRead(FakeSource({{"GOROOT", "/a//b/../c/"}}, dir.Sub("tree/bin/go"))).goroot,
-            "/a/c");
+  EXPECT_EQ(MustRead(FakeSource({}, dir.Sub("plain/bin/go"))).goroot, FallbackGoroot());
+  EXPECT_EQ(MustRead(FakeSource({})).goroot, FallbackGoroot());
+  EXPECT_EQ(MustRead(FakeSource({{"GOROOT", dir.path() + "//plain/../tree/"}},
+                                dir.Sub("plain/bin/go")))
+                .goroot,
+            dir.Sub("tree"));
   EXPECT_EQ(MustRead(FakeSource({{"GOROOT", ""}}, dir.Sub("tree/bin/go"))).goroot,
             dir.Sub("tree"));
 }
@@ -207,6 +225,62 @@ TEST(SettingsTest, WorkingDirectoryPrefersPwd) {
   ASSERT_NE(::realpath(dir.Sub("real").c_str(), real), nullptr);
   EXPECT_EQ(plain.value, real);
   EXPECT_EQ(unset.value, real);
+}
+
+// A GOROOT that is no existing directory, from wherever it comes, is refused
+// before anything is read from it.
+TEST(SettingsTest, GorootMustBeADirectory) {
+  testutil::TempDir dir;
+  dir.Write("file", "");
+  SettingsSource missing_default = FakeSource({});
+  missing_default.default_goroot = dir.Sub("none");
+  const struct {
+    SettingsSource source;
+    std::string dir;
+  } cases[] = {
+      {FakeSource({{"GOROOT", dir.Sub("none/")}}), dir.Sub("none")},
+      {FakeSource({{"GOROOT", dir.Sub("file")}}), dir.Sub("file")},
+      {missing_default, dir.Sub("none")},
+  };
+  for (const auto& c : cases) {
+    lumbra::Result<Settings> r = ReadSettings(c.source);
+    ASSERT_FALSE(r.ok()) << c.dir;
+    EXPECT_EQ(r.error->Message(), "cannot find GOROOT directory: " + c.dir);
+    EXPECT_NE(dynamic_cast<const ToolchainError*>(r.error.get()), nullptr);
+  }
+  // The settings' own checks come first.
+  EXPECT_EQ(ReadSettings(FakeSource({{"GOROOT", dir.Sub("none")}, {"GOARM", "8"}}))
+                .error->Message(),
+            "Invalid GOARM value. Must be 5, 6, or 7.");
+}
+
+// The experiments follow the tree's release and GOARCH; GOEXPERIMENT changes
+// them, and an unknown name is a toolchain error.
+TEST(SettingsTest, ExperimentsOfTheRelease) {
+  testutil::TempDir root;
+  root.Write("VERSION", "go1.19.8\n");
+  Settings s = MustRead(FakeSource({{"GOROOT", root.path()}}));
+  EXPECT_EQ(s.experiments, (std::vector<std::string>{"regabiargs", "regabiwrappers"}));
+  EXPECT_TRUE(MakeBuildContext(s).MatchTag("goexperiment.regabiargs"));
+  s = MustRead(FakeSource({{"GOROOT", root.path()}, {"GOARCH", "386"},
+                           {"GOEXPERIMENT", "fieldtrack"}}));
+  EXPECT_EQ(s.experiments, std::vector<std::string>{"fieldtrack"});
+  lumbra::Result<Settings> r =
+      ReadSettings(FakeSource({{"GOROOT", root.path()}, {"GOEXPERIMENT", "nobogus"}}));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error->Message(), "unknown GOEXPERIMENT bogus");
+  EXPECT_NE(dynamic_cast<const ToolchainError*>(r.error.get()), nullptr);
+  // A tree of release 9 has none and does not read GOEXPERIMENT.
+  root.Write("VERSION", "go1.9\n");
+  s = MustRead(FakeSource({{"GOROOT", root.path()}, {"GOEXPERIMENT", "bogus"}}));
+  EXPECT_TRUE(s.experiments.empty());
+}
+
+TEST(SettingsDeathTest, SettingsFailuresEndTheRun) {
+  EXPECT_EXIT(FatalSettings(ToolchainError("cannot find GOROOT directory: /x")),
+              ::testing::ExitedWithCode(2), "^cannot find GOROOT directory: /x\n$");
+  EXPECT_EXIT(FatalSettings(lumbra::TextError("Invalid GOARM value. Must be 5, 6, or 7.")),
+              ::testing::ExitedWithCode(1), "^[0-9/]{10} [0-9:]{8} Invalid GOARM value");
 }
 
 }  // namespace

@@ -1,0 +1,95 @@
+#include "pkg/util/internal/load/experiment.h"
+
+#include <gtest/gtest.h>
+
+namespace load {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+const Strings kRegabi = {"regabiargs", "regabiwrappers"};
+
+TEST(ExperimentsTest, DefaultsAndGoexperiment) {
+  struct Case {
+    int release;
+    std::string goarch, goexperiment;
+    Strings want;
+  };
+  const Case cases[] = {
+      // Before release 17 there are no experiments, whatever is asked for.
+      {9, "amd64", "", {}},
+      {16, "amd64", "fieldtrack,bogus", {}},
+      // 1.19: the register ABI is on where the architecture has it, and
+      // GOEXPERIMENT cannot change that either way.
+      {19, "amd64", "", kRegabi},
+      {19, "riscv64", "", kRegabi},
+      {19, "386", "", {}},
+      {19, "amd64", "noregabiargs", kRegabi},
+      {19, "amd64", "noregabi,none", kRegabi},
+      {19, "ppc64", "noregabiwrappers", kRegabi},
+      // riscv64 has it on by default, but it can be turned off.
+      {19, "riscv64", "noregabi", {}},
+      {19, "riscv64", "none", {}},
+      {19, "riscv64", "noregabiargs", {"regabiwrappers"}},
+      {19, "386", "regabi", {}},
+      {19, "arm", "regabiwrappers", {}},
+      {23, "arm64", "", kRegabi},  // a newer release takes the newest row
+      // Items left to right; empty ones passed over; "none" turns all off.
+      {19, "amd64", "fieldtrack", {"fieldtrack", "regabiargs", "regabiwrappers"}},
+      {19, "386", "fieldtrack,,unified,", {"fieldtrack", "unified"}},
+      {19, "386", "fieldtrack,nofieldtrack", {}},
+      {19, "386", "nofieldtrack,fieldtrack", {"fieldtrack"}},
+      {19, "386", "fieldtrack,none,boringcrypto", {"boringcrypto"}},
+      {19, "386", ",", {}},
+      // 1.17 and 1.18 as far as known.
+      {17, "amd64", "",
+       {"regabiargs", "regabidefer", "regabig", "regabireflect", "regabiwrappers"}},
+      {17, "amd64", "noregabi", {}},
+      {17, "arm64", "", {}},
+      {18, "ppc64le", "", {"pacerredesign", "regabiargs", "regabiwrappers"}},
+      {18, "386", "none,regabi", {"regabiargs", "regabiwrappers"}},
+  };
+  for (const Case& c : cases) {
+    lumbra::Result<Strings> got = Experiments(c.release, c.goarch, c.goexperiment);
+    ASSERT_TRUE(got.ok()) << c.goexperiment << ": " << got.error->Message();
+    EXPECT_EQ(got.value, c.want) << c.release << " " << c.goarch << " [" << c.goexperiment << "]";
+  }
+}
+
+TEST(ExperimentsTest, UnknownNames) {
+  struct Case {
+    int release;
+    std::string goexperiment, name;
+  };
+  const Case cases[] = {
+      {19, "bogus", "bogus"},
+      {19, "fieldtrack,bogus1,bogus2", "bogus1"},  // the first unknown one
+      {19, "nobogus", "bogus"},                    // named without its "no"
+      {19, "no", ""},
+      {19, "nonone", "none"},
+      {19, "FieldTrack", "FieldTrack"},  // names are lower case
+      {19, " fieldtrack", " fieldtrack"},
+      {19, "pacerredesign", "pacerredesign"},  // gone in 1.19
+      {18, "boringcrypto", "boringcrypto"},    // not there yet in 1.18
+      {17, "unified", "unified"},
+  };
+  for (const Case& c : cases) {
+    lumbra::Result<Strings> got = Experiments(c.release, "amd64", c.goexperiment);
+    ASSERT_FALSE(got.ok()) << c.goexperiment;
+    EXPECT_EQ(got.error->Message(), "unknown GOEXPERIMENT " + c.name);
+  }
+}
+
+TEST(ExperimentsTest, RegisterArgumentsNeedTheWrappers) {
+  for (const char* goexperiment : {"noregabiwrappers", "none,regabiargs"}) {
+    lumbra::Result<Strings> got = Experiments(19, "riscv64", goexperiment);
+    ASSERT_FALSE(got.ok()) << goexperiment;
+    EXPECT_EQ(got.error->Message(), "GOEXPERIMENT regabiargs requires regabiwrappers");
+  }
+  // Where the register ABI is fixed, the setting never comes to that.
+  EXPECT_TRUE(Experiments(19, "amd64", "noregabiwrappers").ok());
+  EXPECT_TRUE(Experiments(19, "386", "regabiargs").ok());
+}
+
+}  // namespace
+}  // namespace load
