@@ -140,10 +140,10 @@ lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCach
   return nullptr;
 }
 
-lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& packagePath) {
+lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& path) {
   load::RunContext& r = *run;
-  return CollectPackageInfosWith(*this, r.fs, packagePath,
-                                 [&r](const std::string& path) { return ListPackage(r, path); });
+  return CollectPackageInfosWith(*this, r.fs, path,
+                                 [&r](const std::string& dir) { return ListPackage(r, dir); });
 }
 
 }  // namespace util
