@@ -287,12 +287,8 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
 }
 
 void FatalSettings(const lumbra::Error& err) {
-  if (dynamic_cast<const ToolchainError*>(&err) == nullptr) lumbra::Fatal(err.Message(), 1);
-  std::fflush(stdout);
-  std::string line = err.Message() + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  std::exit(2);
+  if (dynamic_cast<const ToolchainError*>(&err) != nullptr) lumbra::FatalPlain(err.Message(), 2);
+  lumbra::Fatal(err.Message(), 1);
 }
 
 }  // namespace load
