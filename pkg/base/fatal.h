@@ -11,6 +11,10 @@ namespace lumbra {
 // the process with `status`.
 [[noreturn]] void Fatal(const std::string& message, int status = 1);
 
+// The same without the date and time: for the toolchain's own complaints
+// (a missing tool, no GOROOT directory), which Go prints plainly.
+[[noreturn]] void FatalPlain(const std::string& message, int status);
+
 }  // namespace lumbra
 
 #endif  // LUMBRA_PKG_BASE_FATAL_H_
