@@ -53,7 +53,11 @@ fi
 cmake -S "$root" -B "$build" -DLUMBRA_BENCH=ON >/dev/null
 targets=(fsfloor_bench)
 [ -n "${LUMBRA:-}" ] || targets+=(lumbra)
-cmake --build "$build" --target "${targets[@]}" -j 4 >/dev/null
+if ! cmake --build "$build" --target "${targets[@]}" -j 4 >"$build/bench-build.log" 2>&1; then
+  tail -20 "$build/bench-build.log" >&2
+  echo "bench: building ${targets[*]} failed (log: $build/bench-build.log)" >&2
+  exit 1
+fi
 lumbra=${LUMBRA:-$build/lumbra}
 floor=$build/bench/fsfloor_bench
 
