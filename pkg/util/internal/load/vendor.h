@@ -3,6 +3,7 @@
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_VENDOR_H_
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_VENDOR_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,9 @@ bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir);
 
 // The relative form of `dir` below `root` ("" for `root` itself) when `dir`
 // lies in `root`, lexically or once links are resolved in both (by `paths`);
-// false when it does not.
-bool HasSubdir(PathExpander& paths, const std::string& root, const std::string& dir,
-               std::string* rel);
+// nullopt when it does not.
+std::optional<std::string> RelativeSubdir(PathExpander& paths, const std::string& root,
+                                          const std::string& dir);
 
 // The directories "V/vendor/P" that a search for P from `src_dir` tries, for
 // every V from `src_dir` up to the "src" directory of each tree (GOROOT, then

@@ -91,22 +91,20 @@ TEST_F(VendorTest, DirectoriesTriedByAFailedSearch) {
   EXPECT_TRUE(VendorDirsTried(s, fs_, paths_, tmp_.Sub("elsewhere"), "nope").empty());
 }
 
-TEST(HasSubdirTest, LexicalThenThroughLinks) {
+TEST(RelativeSubdirTest, LexicalThenThroughLinks) {
   PathExpander paths;
-  std::string rel;
-  EXPECT_TRUE(HasSubdir(paths, "/a/b", "/a/b/c/d", &rel));
-  EXPECT_EQ(rel, "c/d");
-  EXPECT_TRUE(HasSubdir(paths, "/a/b", "/a/b", &rel));
-  EXPECT_EQ(rel, "");
-  EXPECT_FALSE(HasSubdir(paths, "/a/b", "/a/bc", &rel));
+  EXPECT_EQ(RelativeSubdir(paths, "/a/b", "/a/b/c/d"), "c/d");
+  EXPECT_EQ(RelativeSubdir(paths, "/a/b/", "/a//b/c"), "c");
+  EXPECT_EQ(RelativeSubdir(paths, "/a/b", "/a/b"), "");
+  EXPECT_EQ(RelativeSubdir(paths, "/", "/a"), "a");
+  EXPECT_EQ(RelativeSubdir(paths, "/a/b", "/a/bc"), std::nullopt);
 
   // A tree reached through a link holds the directories below its target.
   testutil::TempDir tmp;
   tmp.Mkdir("real/src/ex/lib");
   ASSERT_EQ(::symlink(tmp.Sub("real").c_str(), tmp.Sub("link").c_str()), 0);
-  EXPECT_TRUE(HasSubdir(paths, tmp.Sub("link/src"), tmp.Sub("real/src/ex/lib"), &rel));
-  EXPECT_EQ(rel, "ex/lib");
-  EXPECT_FALSE(HasSubdir(paths, tmp.Sub("link/src"), tmp.Sub("real"), &rel));
+  EXPECT_EQ(RelativeSubdir(paths, tmp.Sub("link/src"), tmp.Sub("real/src/ex/lib")), "ex/lib");
+  EXPECT_EQ(RelativeSubdir(paths, tmp.Sub("link/src"), tmp.Sub("real")), std::nullopt);
 }
 
 }  // namespace
