@@ -152,7 +152,7 @@ std::string ModuleImports::Search(const std::string& path) {
 
 std::string ResolveImportPath(ModuleImports* modules, const VendorParent& parent,
                               const std::string& path) {
-  std::string vendored = VendoredImportPath(modules->fs(), parent, path);
+  std::string vendored = modules->vendor().Resolve(parent, path);
   if (vendored != path) return vendored;
   return modules->Resolve(parent, path);
 }

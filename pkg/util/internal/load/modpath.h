@@ -42,6 +42,8 @@ class ModuleImports {
   // The paths it, and every other rule that compares directories through
   // their links, resolved for the run.
   PathExpander& paths() { return paths_; }
+  // Vendor resolution, with its answers per importer kept for the run.
+  VendorResolver& vendor() { return vendor_; }
 
   // The path that `path`, as written in `parent` and left unchanged by
   // vendor resolution, resolves to: "M/sub" for "M/vN/sub" when the parent
@@ -59,6 +61,7 @@ class ModuleImports {
   const Settings& settings_;
   lumbra::FsCache& fs_;
   PathExpander paths_;
+  VendorResolver vendor_{fs_};
   std::unordered_map<std::string, bool> in_module_;        // by tree "src" "\n" directory
   std::unordered_map<std::string, std::string> mod_path_;  // by directory
   std::unordered_map<std::string, std::string> searched_;  // by path

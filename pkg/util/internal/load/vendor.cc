@@ -45,7 +45,37 @@ std::optional<std::string> RelativeSubdir(PathExpander& paths, const std::string
 
 std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
                                const std::string& path) {
+  return VendorResolver(fs).Resolve(parent, path);
+}
+
+std::string VendorResolver::Resolve(const VendorParent& parent, const std::string& path) {
   if (parent.root.empty()) return path;
+  const Importer& from = Find(parent);
+  for (size_t i : from.vendor_ends) {
+    std::string target = from.dir.substr(0, i);
+    target += "/vendor/";
+    target += path;
+    if (!fs_.IsDir(target) || !HasGoFiles(fs_, target)) continue;
+    if (i == from.root_size) return "vendor/" + path;
+    const size_t chopped = from.dir.size() - i;
+    if (chopped >= from.importer.size()) return "vendor/" + path;
+    return from.importer.substr(0, from.importer.size() - chopped) + "/vendor/" + path;
+  }
+  return path;
+}
+
+// The importer's directory checked against its tree and import path (the
+// run ends when they do not fit), and the vendor directories above it.
+const VendorResolver::Importer& VendorResolver::Find(const VendorParent& parent) {
+  std::string key = parent.root;
+  key += '\n';
+  key += parent.dir;
+  key += '\n';
+  key += parent.import_path;
+  key += parent.local ? "\n1" : "\n0";
+  auto [it, inserted] = importers_.try_emplace(std::move(key));
+  if (!inserted) return it->second;
+  Importer& from = it->second;
   const bool cmdline = parent.import_path == kCmdlinePath;
   std::string dir = lumbra::CleanPath(parent.dir);
   std::string root = lumbra::JoinPath({parent.root, "src"});
@@ -63,17 +93,12 @@ std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
   }
   for (size_t i = dir.size(); i >= root.size(); --i) {
     if (i < dir.size() && dir[i] != '/') continue;
-    const std::string base = dir.substr(0, i);
-    if (!fs.IsDir(base + "/vendor")) continue;
-    const std::string target = base + "/vendor/" + path;
-    if (!fs.IsDir(target) || !HasGoFiles(fs, target)) continue;
-    if (i == root.size()) return "vendor/" + path;
-    std::string importer = cmdline ? dir.substr(root.size() + 1) : parent.import_path;
-    const size_t chopped = dir.size() - i;
-    if (chopped >= importer.size()) return "vendor/" + path;
-    return importer.substr(0, importer.size() - chopped) + "/vendor/" + path;
+    if (fs_.IsDir(dir.substr(0, i) + "/vendor")) from.vendor_ends.push_back(i);
   }
-  return path;
+  from.root_size = root.size();
+  from.importer = cmdline ? dir.substr(root.size() + 1) : parent.import_path;
+  from.dir = std::move(dir);
+  return from;
 }
 
 std::vector<std::string> VendorDirsTried(const Settings& settings, lumbra::FsCache& fs,

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pkg/base/fscache.h"
@@ -29,6 +30,31 @@ struct VendorParent {
 // and import path.
 std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
                                const std::string& path);
+
+// VendoredImportPath for one run, with what each importer's directory says
+// kept: the check of its layout and the vendor directories between it and
+// its tree's "src" are found at its first import, so each later import of
+// the same importer only looks for the path in those directories.
+class VendorResolver {
+ public:
+  explicit VendorResolver(lumbra::FsCache& fs) : fs_(fs) {}
+
+  // VendoredImportPath(fs, parent, path).
+  std::string Resolve(const VendorParent& parent, const std::string& path);
+
+ private:
+  // What resolution needs of one importer.
+  struct Importer {
+    std::string dir;                  // cleaned (and expanded when it had to be)
+    size_t root_size = 0;             // length of its tree's "src" in `dir`
+    std::string importer;             // the import path vendor forms are cut from
+    std::vector<size_t> vendor_ends;  // i with dir[0, i) + "/vendor" a directory, innermost first
+  };
+  const Importer& Find(const VendorParent& parent);
+
+  lumbra::FsCache& fs_;
+  std::unordered_map<std::string, Importer> importers_;  // by root, dir, import path, local
+};
 
 // Whether `dir` holds an entry that is not a directory and whose name ends
 // in ".go".

@@ -51,6 +51,15 @@ TEST_F(VendorTest, InnermostVendorDirectoryWithGoFilesWins) {
   for (const auto& c : cases) {
     EXPECT_EQ(VendoredImportPath(fs_, Parent(c.importer), c.path), c.want) << c.importer << " " << c.path;
   }
+  // One resolver for the run keeps what each importer's directory says: the
+  // same answers, whichever importer and path come first, twice over.
+  VendorResolver resolver(fs_);
+  for (int round = 0; round < 2; ++round) {
+    for (auto it = std::rbegin(cases); it != std::rend(cases); ++it) {
+      EXPECT_EQ(resolver.Resolve(Parent(it->importer), it->path), it->want)
+          << it->importer << " " << it->path << " round " << round;
+    }
+  }
 }
 
 TEST_F(VendorTest, PackagesOutsideTreesAndNamedFiles) {
