@@ -35,6 +35,13 @@ TEST(LineList, SortsByBytesAndPrintsUnquoted) {
   }
 }
 
+// A record of which only the import path is set, for a Deps entry.
+const load::PackagePublic* Named(const std::string& import_path) {
+  auto* p = new load::PackagePublic;
+  p->ImportPath = import_path;
+  return p;
+}
+
 // A record as a listing could leave it: absent and present-empty lists,
 // quoting of every kind of character, booleans.
 load::PackagePublic SampleRecord() {
@@ -50,10 +57,10 @@ load::PackagePublic SampleRecord() {
   p.GoFiles = std::vector<std::string>{"a.go", "caf\u00e9.go"};
   p.IgnoredGoFiles = std::vector<std::string>{"x\xff.go"};
   p.Imports = std::vector<std::string>{};
-  load::PackagePublic errors, runtime;
-  errors.ImportPath = "errors";
-  runtime.ImportPath = "runtime";
-  p.Deps = load::DepList({&errors, &runtime});
+  // Deps names the dependency records, which outlive the sample.
+  static const load::PackagePublic* const errors = Named("errors");
+  static const load::PackagePublic* const runtime = Named("runtime");
+  p.Deps = load::DepList({errors, runtime});
   p.Incomplete = true;
   p.TestGoFiles = std::vector<std::string>{"a_test.go"};
   p.XTestImports = std::vector<std::string>{"\u00a0\x7f\u200b\U0010ffff"};
