@@ -13,6 +13,7 @@
 #include "cmd/lumbra/output.h"
 #include "cmd/lumbra/reports.h"
 #include "pkg/base/fatal.h"
+#include "pkg/base/workpool.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/context.h"
@@ -69,9 +70,7 @@ int Finish(int status) {
   return status;
 }
 
-}  // namespace
-
-int Main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   // A closed pipe on either stream is a failed write, not the end of the
   // process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -92,6 +91,15 @@ int Main(int argc, char** argv) {
     return 1;
   }
   return Finish(0);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  int status = Run(argc, argv);
+  // No worker reading ahead outlives the run.
+  StopWorkPools();
+  return status;
 }
 
 }  // namespace lumbra

@@ -8,9 +8,12 @@
 
 #include <iostream>
 
+#include "pkg/base/workpool.h"
+
 namespace lumbra {
 
 void Fatal(const std::string& message, int status) {
+  StopWorkPools();
   std::cout.flush();
   fflush(stdout);
   time_t now = ::time(nullptr);

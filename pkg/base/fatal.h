@@ -6,7 +6,7 @@
 
 namespace lumbra {
 
-// Flushes standard output, writes "YYYY/MM/DD HH:MM:SS " (local time),
+// Stops the worker pools (StopWorkPools), flushes standard output, writes "YYYY/MM/DD HH:MM:SS " (local time),
 // `message` and a line end (unless it ends in one) to standard error, and ends
 // the process with `status`.
 [[noreturn]] void Fatal(const std::string& message, int status = 1);

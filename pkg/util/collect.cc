@@ -140,6 +140,11 @@ lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCach
 
 lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& packagePath) {
   load::RunContext& r = *run;
+  // Workers list and scan the project's directories ahead of the walk.
+  if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, packagePath);
+      loc.ok() && !OutsideSrc(packagePath)) {
+    r.readahead->SeedTree(lumbra::CleanPath(loc.value.abspath));
+  }
   return CollectPackageInfosWith(*this, r.fs, packagePath,
                                  [&r](const std::string& path) { return ListPackage(r, path); });
 }

@@ -100,6 +100,8 @@ class Loader {
   std::string PosString(const golang::Position& pos) const;
   std::string FirstPos(const Package& p, const std::string& path) const;
   DirScan TakeScan(const std::string& dir, const ScanOptions& options);
+  // A scan not kept from a pattern walk: read ahead where it can be.
+  DirScan ScanAnew(const std::string& dir, const ScanOptions& options);
   std::string TreeImportPath(const std::string& dir);
 
   RunContext& run_;

@@ -13,6 +13,7 @@
 #include "pkg/base/errno.h"
 #include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
+#include "pkg/base/workpool.h"
 #include "pkg/util/internal/load/buildid.h"
 #include "pkg/util/internal/load/context.h"
 
@@ -81,6 +82,7 @@ State& StateOf(Package* p) {
 [[noreturn]] void NoSuchTool(const char* name) {
   std::fprintf(stderr, "go tool: no such tool \"%s\"\n", name);
   std::fflush(stderr);
+  lumbra::StopWorkPools();
   std::exit(2);
 }
 
