@@ -13,6 +13,7 @@
 
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/parser.h"
+#include "pkg/util/internal/load/experiment.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -92,6 +93,10 @@ void CompareTree(const std::string& cwd,
   testutil::TempDir home;
   golang::BuildContext ctx;
   ctx.release = kToolchainRelease;
+  // The toolchain's default experiments for the platform (linux/amd64).
+  auto experiments = load::Experiments(kToolchainRelease, ctx.goarch, "");
+  ASSERT_TRUE(experiments.ok()) << experiments.error->Message();
+  ctx.experiments = experiments.value;
   std::vector<Listed> listed = GoList(cwd, patterns, home);
   ASSERT_GT(listed.size(), 100u);
   int files = 0, documentation = 0;
@@ -101,9 +106,6 @@ void CompareTree(const std::string& cwd,
       for (const std::string& name : want ? p.built : p.ignored) {
         if (name[0] == '_' || name[0] == '.') continue;
         std::string text = testutil::ReadFile(p.dir + "/" + name);
-        // The toolchain sets tags of its own experiments, which no loader
-        // configuration has.
-        if (text.find("goexperiment.") != std::string::npos) continue;
         files++;
         const bool builds = Builds(ctx, name, text);
         if (!want && builds && DocumentationFile(name, text)) {

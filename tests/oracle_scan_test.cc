@@ -7,11 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <map>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "pkg/golang/quote.h"
 #include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/dirscan.h"
+#include "pkg/util/internal/load/experiment.h"
 #include "pkg/util/internal/load/modpath.h"
 #include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/testutil.h"
@@ -289,19 +288,6 @@ StringList Without(StringList l, bool (*drop)(const std::string&)) {
   return l;
 }
 
-// Whether a Go file's build line names a goexperiment tag (go 1.19 sets
-// some by default; the loader here knows none).
-bool ExperimentFile(const std::string& dir, const std::string& name) {
-  FILE* f = std::fopen((dir + "/" + name).c_str(), "rb");
-  if (f == nullptr) return false;
-  char buf[4096];
-  size_t n = std::fread(buf, 1, sizeof buf, f);
-  std::fclose(f);
-  std::string_view text(buf, n);
-  std::string_view head = text.substr(0, text.find("\npackage "));
-  return head.find("goexperiment.") != std::string_view::npos;
-}
-
 // `s` with every no-break space (U+00A0) turned into a blank.
 std::string SpacesAsBlanks(std::string s) {
   for (size_t at; (at = s.find("\xc2\xa0")) != std::string::npos;) s.replace(at, 2, " ");
@@ -364,6 +350,10 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
   s.cwd = "/";
   s.release = load::GorootRelease(goroot);
   for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
+  // The toolchain's default experiments for the platform.
+  auto experiments = load::Experiments(s.release, s.goarch, "");
+  EXPECT_TRUE(experiments.ok()) << experiments.error->Message();
+  s.experiments = experiments.value;
 
   load::ModuleImports modules(s, fs);
   JsonReader reader(r.out);
@@ -395,37 +385,6 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     StringList ffiles = ListOf(next, "FFiles");
     if (Without(ffiles, ForFile) != ffiles) ++t.explained[".for files in FFiles"];
 
-    // Files built or not by go 1.19's default experiments are left out of
-    // the file lists; their imports are added to both sides.
-    std::set<std::string> experiment;
-    for (const lumbra::DirEntry& e : fs.ReadDir(dir).entries) {
-      if (!e.is_dir && e.name.ends_with(".go") && ExperimentFile(dir, e.name)) {
-        experiment.insert(e.name);
-      }
-    }
-    std::set<std::string> experiment_imports;
-    if (!experiment.empty()) {
-      ++t.explained["files under goexperiment tags"];
-      load::ScanOptions named;
-      named.named_files = true;
-      named.files.assign(experiment.begin(), experiment.end());
-      load::DirScan e = load::ScanDir(s, fs, dir, named);
-      for (const load::ImportPositions* m : {&e.import_pos, &e.test_import_pos, &e.xtest_import_pos})
-        for (const auto& [ipath, _] : *m) experiment_imports.insert(ipath);
-    }
-    auto files = [&](StringList l) {
-      if (!l) return l;
-      std::erase_if(*l, [&](const std::string& n) { return experiment.count(n) > 0; });
-      if (l->empty()) return StringList();
-      return l;
-    };
-    auto imports = [&](StringList l) {
-      if (experiment_imports.empty() || !l) return l;
-      std::set<std::string> u(l->begin(), l->end());
-      u.insert(experiment_imports.begin(), experiment_imports.end());
-      return StringList(std::vector<std::string>(u.begin(), u.end()));
-    };
-
     const std::pair<const char*, const StringList*> lists[] = {
         {"GoFiles", &p.GoFiles},         {"CgoFiles", &p.CgoFiles},
         {"CFiles", &p.CFiles},           {"CXXFiles", &p.CXXFiles},
@@ -435,10 +394,10 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
         {"TestGoFiles", &p.TestGoFiles}, {"XTestGoFiles", &p.XTestGoFiles},
     };
     for (const auto& [key, ours] : lists) {
-      Compare(&t, path, key, Show(files(*ours)), Show(files(ListOf(next, key))));
+      Compare(&t, path, key, Show(*ours), Show(ListOf(next, key)));
     }
-    Compare(&t, path, "IgnoredGoFiles", Show(files(ignored)),
-            Show(files(ListOf(next, "IgnoredGoFiles"))));
+    Compare(&t, path, "IgnoredGoFiles", Show(ignored),
+            Show(ListOf(next, "IgnoredGoFiles")));
     Compare(&t, path, "FFiles", Show(p.FFiles), Show(Without(ffiles, ForFile)));
     const std::pair<const char*, const StringList*> flags[] = {
         {"CgoCFLAGS", &p.CgoCFLAGS},     {"CgoCPPFLAGS", &p.CgoCPPFLAGS},
@@ -492,12 +451,12 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     if (ignored_cgo) {
       ++t.explained["imports of cgo files ignored without cgo (not compared)"];
     } else {
-      Compare(&t, path, "Imports", Show(imports(p.Imports)), Show(imports(go_imports)));
+      Compare(&t, path, "Imports", Show(p.Imports), Show(go_imports));
     }
-    Compare(&t, path, "TestImports", Show(imports(Resolved(&modules, parent, p.TestImports))),
-            Show(imports(SortedUnique(ListOf(next, "TestImports")))));
-    Compare(&t, path, "XTestImports", Show(imports(Resolved(&modules, parent, p.XTestImports))),
-            Show(imports(SortedUnique(ListOf(next, "XTestImports")))));
+    Compare(&t, path, "TestImports", Show(Resolved(&modules, parent, p.TestImports)),
+            Show(SortedUnique(ListOf(next, "TestImports"))));
+    Compare(&t, path, "XTestImports", Show(Resolved(&modules, parent, p.XTestImports)),
+            Show(SortedUnique(ListOf(next, "XTestImports"))));
   }
   EXPECT_TRUE(reader.error().empty()) << reader.error();
   return t;

@@ -12,12 +12,9 @@
 #include "cmd/lumbra/options.h"
 #include "cmd/lumbra/output.h"
 #include "cmd/lumbra/reports.h"
-#include "pkg/base/fatal.h"
-#include "pkg/base/workpool.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
-#include "pkg/util/internal/load/context.h"
-#include "pkg/util/internal/load/settings.h"
+#include "pkg/util/run.h"
 #include "pkg/util/util.h"
 
 namespace lumbra {
@@ -51,12 +48,11 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
 }
 
 // The loader reads its settings before anything else; a failure ends the run.
-// The context lives until the process ends: the records it owns are never
-// freed during a run.
-load::RunContext& StartLoader() {
-  Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
-  if (!settings.ok()) load::FatalSettings(*settings.error);
-  return *new load::RunContext(std::move(settings.value));
+// The run context made from them lasts for the whole run.
+util::RunContextPtr StartLoader() {
+  Result<util::RunContextPtr> run = util::StartRun();
+  if (!run.ok()) util::EndStart(*run.error);
+  return std::move(run.value);
 }
 
 // The run's status once everything is out: a report, help screen or version
@@ -70,11 +66,13 @@ int Finish(int status) {
   return status;
 }
 
-int Run(int argc, char** argv) {
+}  // namespace
+
+int Main(int argc, char** argv) {
   // A closed pipe on either stream is a failed write, not the end of the
   // process.
   ::signal(SIGPIPE, SIG_IGN);
-  load::RunContext& run = StartLoader();
+  util::RunContextPtr run = StartLoader();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
@@ -84,22 +82,13 @@ int Run(int argc, char** argv) {
   FlushOutput();
   Write(stderr, d.err);
   if (!d.run_action) return Finish(d.status);
-  ErrorPtr err = RunAction(run, ReadOptions(cl.flags()));
+  ErrorPtr err = RunAction(*run, ReadOptions(cl.flags()));
   if (err) {
     FlushOutput();
     Write(stderr, err->Message() + "\n");
     return 1;
   }
   return Finish(0);
-}
-
-}  // namespace
-
-int Main(int argc, char** argv) {
-  int status = Run(argc, argv);
-  // No worker reading ahead outlives the run.
-  StopWorkPools();
-  return status;
 }
 
 }  // namespace lumbra

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pkg/util/internal/load/record.h"
+#include "pkg/util/util.h"
 
 namespace lumbra {
 

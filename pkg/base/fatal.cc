@@ -12,15 +12,14 @@
 
 namespace lumbra {
 
-void Fatal(const std::string& message, int status) {
+namespace {
+
+// Flushes standard output, writes `line` (given a line end when it has none)
+// to standard error, and ends the process with `status`.
+[[noreturn]] void EndWithLine(std::string line, int status) {
   StopWorkPools();
   std::cout.flush();
   fflush(stdout);
-  time_t now = ::time(nullptr);
-  struct tm tm;
-  char stamp[64] = "";
-  if (::localtime_r(&now, &tm) != nullptr) ::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
-  std::string line = stamp + message;
   if (line.empty() || line.back() != '\n') line.push_back('\n');
   size_t done = 0;
   while (done < line.size()) {
@@ -31,5 +30,17 @@ void Fatal(const std::string& message, int status) {
   }
   std::exit(status);
 }
+
+}  // namespace
+
+void Fatal(const std::string& message, int status) {
+  time_t now = ::time(nullptr);
+  struct tm tm;
+  char stamp[64] = "";
+  if (::localtime_r(&now, &tm) != nullptr) ::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &tm);
+  EndWithLine(stamp + message, status);
+}
+
+void FatalPlain(const std::string& message, int status) { EndWithLine(message, status); }
 
 }  // namespace lumbra

@@ -11,6 +11,8 @@ TEST(FatalDeathTest, FatalLogsWithDateAndStatus) {
               "cannot determine current directory: x\n$");
   EXPECT_EXIT(Fatal("go: boom\n", 2), ::testing::ExitedWithCode(2),
               "^[0-9/]{10} [0-9:]{8} go: boom\n$");
+  EXPECT_EXIT(FatalPlain("cannot find GOROOT directory: /x", 2), ::testing::ExitedWithCode(2),
+              "^cannot find GOROOT directory: /x\n$");
 }
 
 }  // namespace

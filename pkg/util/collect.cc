@@ -7,6 +7,7 @@
 
 #include "pkg/base/errno.h"
 #include "pkg/base/path.h"
+#include "pkg/util/internal/load/context.h"
 #include "pkg/util/walk.h"
 
 namespace util {

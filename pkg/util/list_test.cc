@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "pkg/util/internal/load/context.h"
 #include "pkg/util/util.h"
 #include "tests/testutil/testutil.h"
 

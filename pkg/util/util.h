@@ -1,6 +1,11 @@
 // The project collector: finds a Go project on GOPATH, walks it under the
 // ignore rules, keeps the package record of every package directory and the
 // files gathered by extension, and computes the four reports over them.
+//
+// Of the package loader below it, this package exports exactly two things:
+// the package record (load::PackagePublic, from load/record.h, which the
+// reports print) and the run context, opaque here (run.h starts it). Every
+// other loader header is private to pkg/util, and the build enforces it.
 #ifndef LUMBRA_PKG_UTIL_UTIL_H_
 #define LUMBRA_PKG_UTIL_UTIL_H_
 
@@ -11,8 +16,11 @@
 
 #include "pkg/base/error.h"
 #include "pkg/util/ignore.h"
-#include "pkg/util/internal/load/context.h"
 #include "pkg/util/internal/load/record.h"
+
+namespace load {
+struct RunContext;
+}  // namespace load
 
 namespace util {
 

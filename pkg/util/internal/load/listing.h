@@ -1,6 +1,120 @@
 // The package loader: the list operation over its argument forms, loading
 // packages and their imports through the caches of a run, vendor
 // resolution, dependency closure, errors, install targets and staleness.
+//
+// WHAT A LISTING DOES
+//
+// A listing takes arguments the way the Go tool's package listing does (an
+// import path, a local directory such as "./x", a pattern with "...", one of
+// "all", "std" or "cmd", a "cmd/" command, or Go files named on the command
+// line) and returns one package record per distinct package they name. Each
+// record is loaded with its whole import closure: every import is resolved
+// (through vendor directories where they apply), loaded in turn, checked
+// against its importer, and folded into the importer's Deps. A package that
+// cannot be loaded is still a record: its Error says why, and every package
+// that reaches it carries that error among its DepsErrors. Only a few
+// conditions end the run instead (a named file that is a directory, a tree
+// whose layout does not fit its import paths, a missing compiler or linker);
+// they print their message and exit, as the Go tool does.
+//
+// THE ORDER OF CALLS
+//
+//   load::Settings s = ...;                  // load::ReadSettings (settings.h)
+//   load::RunContext run(std::move(s));      // one per run (context.h)
+//   std::vector<load::PackagePublic*> pkgs = load::PackagesAndErrors(run, {"ex/app"});
+//   pkgs[0]->TestImports = load::VendoredImportPaths(run, pkgs[0], pkgs[0]->TestImports);
+//
+// Settings first: they are fixed when the run context is made. Then any
+// number of listings through the same context; each sees what earlier ones
+// loaded. Records belong to the context and stay valid, and shared, while it
+// lives: a second listing of the same path hands out the same record, so a
+// change one holder makes (as VendoredImportPaths' caller does) every holder
+// sees. Nothing in the loader keeps state outside the context, so two
+// contexts (two tests, say) share nothing.
+//
+// THE CACHES (all in the run context; each is kept for the whole run)
+//
+//   - run.fs (pkg/base/fscache.h): every status, link status and directory
+//     listing, asked for once. The project walk fills it first; the loader
+//     then finds its directories without asking the system again.
+//   - run.build_ids (buildid.h): the identifier recorded in each installed
+//     target, read once per path, and the content of the standard
+//     runtime/internal/sys's zversion.go.
+//   - Loader::scans_: the scan of a directory (dirscan.h's DirScan: its
+//     files, classified under the build constraints, and what their heads
+//     say) made ahead of its load by a pattern's walk, handed over to that
+//     load and then dropped.
+//   - Loader::modules_ (modpath.h): for the major-version rule, whether an
+//     importing directory is in a module, the module path each go.mod
+//     declares, and what each versioned path resolves to.
+//   - Loader::cache_ and cmd_cache_: the record of every import path (and of
+//     every "cmd/" command listed) loaded so far. Records made from named
+//     files are never cached.
+//   - Loader::fold_: the case-folded form of every import path loaded, for
+//     the case-insensitive import collision check.
+//   - Loader::closures_: for a standard package, the standard packages it
+//     imports directly or indirectly, for the implicit dependencies.
+//   - run.stale (stale.h) and each record's StaleState: what the staleness
+//     evaluation settled, so that a later listing does not evaluate the same
+//     package at full cost again.
+//
+// The first two, like the scans and modules_ (given the settings), are pure
+// functions of the file system; the rest depend on which listings ran.
+//
+// THE LIFE OF ONE PACKAGE ON THE WORK STACK (loader.cc)
+//
+// Loading never recurses: the imports being loaded are frames on an explicit
+// stack, so no import chain, however long, deepens the call stack. For each
+// import (or listed path):
+//
+//   Begin    pushes the path on the import chain, resolves it (local
+//            directory, vendor directory, or as written) and looks it up. A
+//            path met before goes straight to End (through Reuse, which
+//            marks an import cycle when the record is still loading). A new
+//            path gets a record in the cache, is located in GOROOT or a
+//            GOPATH tree, and has its directory scanned.
+//   Launch   stops at an error of the package's own (End at once), or
+//            (StartImports) sets its install target and load-time staleness
+//            and pushes a frame with the imports to load: those written,
+//            then the implicit ones (ImplicitImports).
+//   Drive    the loop over the stack: it begins the top frame's next import
+//            (skipping "C"), which may push a frame of its own; when a frame
+//            has none left, it finishes the frame, pops it and ends it.
+//   Accept   takes each loaded import into its importer's frame: the
+//            standard-imports-standard check, the import written as
+//            resolved, and the import with its dependencies merged into the
+//            frame's dependency list (kept sorted, merged in batches).
+//   Finish   completes the package: imports, Deps and DepsErrors, the
+//            per-directory checks (file-name case collisions, C files
+//            without cgo), the import-path case collision, and the build
+//            identifier.
+//   End      gives a new package's error the position of the import, makes
+//            the checks that depend on the importer (PostChecks: internal
+//            and vendor visibility, vendor paths written out, programs and
+//            local packages imported; a failure yields a copy of the record
+//            carrying that import's error) and pops the import chain.
+//
+// WHERE EACH RECORD FIELD IS FILLED
+//
+//   Dir, Root, Goroot, ConflictDir   Locate / LocateLocal (loadlocate.cc)
+//   ImportPath                       Begin, LoadArg, LoadFiles
+//   Standard                         Begin (and LoadArg, LoadFiles)
+//   Name, ImportComment, Doc, BinaryOnly, every file list, the Cgo*
+//     lists, Imports as written, TestImports, XTestImports
+//                                    the directory scan (dirscan.cc),
+//                                    copied in by Scan
+//   Imports (resolved)               Accept
+//   Target                           ComputeTarget (target.cc), from
+//                                    StartImports and LoadFiles
+//   Stale, StaleReason               InitStaleAtLoad from StartImports, then
+//                                    ComputeStale after each listing
+//                                    (stale.cc)
+//   Deps, DepsErrors                 Finish
+//   Incomplete                       Launch, Accept, Reuse, End, WithError
+//   Error                            wherever the check that fails is made
+//                                    (SetError keeps the import chain)
+//   Shlib                            never (no shared-library build mode)
+//   TestImports, XTestImports resolved: VendoredImportPaths, by the caller.
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_LISTING_H_
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_LISTING_H_
 

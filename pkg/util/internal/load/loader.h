@@ -38,7 +38,8 @@ struct ImportCall {
   bool use_vendor = false;                             // resolve against vendor trees
 };
 
-// The state of the loader for the run. Records are owned here and never freed.
+// The state of the loader for the run. Records are owned here, for the life of
+// the run context.
 class Loader {
  public:
   // The loader of `run`, reading its settings and file-system caches.
@@ -75,45 +76,99 @@ class Loader {
     std::vector<Package*> imports;
   };
 
+  // The work stack (see listing.h for the life of one frame). Each of Begin,
+  // Launch and End returns the loaded record when the import is done, or
+  // null when a frame was pushed for its imports; Drive then carries on.
+
+  // Starts one import: pushes call.path on stack_, resolves and looks it up;
+  // a new path gets a located and scanned record, then goes to Launch.
   Package* Begin(const ImportCall& call);
+  // A new record after its scan: ends it at its own error, else pushes its
+  // frame (StartImports).
   Package* Launch(const ImportCall& call, Package* p);
+  // Runs the work stack until the frame below which `result` was begun is
+  // done, feeding each loaded import to its importer's frame; returns the
+  // record that the outermost Begin loaded.
   Package* Drive(Package* result);
+  // Takes the loaded import `child` (the import at frame.next - 1) into the
+  // frame: the standard-package check, the resolved path, the dependencies.
   void Accept(Frame& frame, Package* child);
+  // Adds [first, last), sorted by import path, to the frame's dependencies.
   void AddDeps(Frame& frame, Package* const* first, Package* const* last);
+  // Merges the frame's pending dependencies (extra) into its sorted list.
   void FlushDeps(Frame& frame);
+  // Completes a package whose imports are all loaded: Deps, DepsErrors, the
+  // checks made after loading, and the build identifier.
   void Finish(Frame& frame);
+  // Ends one import: the error position of a new record, PostChecks, and
+  // stack_ popped. Returns the record the importer gets.
   Package* End(const ImportCall& call, Package* p, bool is_new);
+  // A cached record met again: an import cycle while it is still loading; a
+  // cached error takes the current chain when that is shorter.
   Package* Reuse(Package* p);
+  // The checks that depend on the importer (internal and vendor visibility,
+  // vendor paths written out, programs and local packages imported). Returns
+  // `p`, or a copy carrying the error of this import.
   Package* PostChecks(const ImportCall& call, Package* p);
+  // A copy of `p` with error `err` (at the import's position); the cached
+  // record is left as it is.
   Package* WithError(const ImportCall& call, Package* p, std::string err, bool incomplete);
 
+  // Finding and scanning a new package (loadlocate.cc, loadimplicit.cc).
+
+  // Sets Dir, Root and Goroot from GOROOT, then the GOPATH trees, in order
+  // (a local path from its directory); sets the error when none has it.
   void Locate(Package* p, const ImportCall& call, const std::string& lookup);
+  // Sets Dir to `dir` and, when a tree holds it, Root and Goroot (ConflictDir
+  // instead of Root when an earlier tree has the same import path).
   void LocateLocal(Package* p, const std::string& dir);
+  // Scans p's directory (or takes the scan a pattern walk made) and copies
+  // what the files say into the record; a scan error becomes its error.
   void Scan(Package* p, const ScanOptions& options);
+  // Computes the target and load-time staleness and pushes p's frame; false
+  // (with p's error set) for a command that has moved.
   bool StartImports(const ImportCall& call, Package* p);
+  // The dependencies p has without importing them, in loading order:
+  // runtime/cgo and syscall for a cgo package, runtime (and math for a
+  // command on arm), runtime/internal/sys for the runtime's own packages;
+  // none that would make a cycle the sources do not have.
   std::vector<std::string> ImplicitImports(const Package& p);
+  // Whether the standard package `dep` imports the standard `path`, directly
+  // or not (closures_ keeps each dep's answer set).
   bool DependsOn(const std::string& dep, const std::string& path);
 
+  // Records and errors.
+
+  // A record owned for the run.
   Package* NewPackage();
+  // An error with `err` and the current import chain.
   PackageErrorPtr NewError(std::string err) const;
+  // Sets p's error (NewError).
   void SetError(Package* p, std::string err);
+  // "file:line:col" with the file name shortened against the working
+  // directory.
   std::string PosString(const golang::Position& pos) const;
+  // The position of the first import of `path` in p, or "".
   std::string FirstPos(const Package& p, const std::string& path) const;
+  // The scan of `dir`: the one a pattern walk kept (removed from scans_), else
+  // a new one.
   DirScan TakeScan(const std::string& dir, const ScanOptions& options);
   // A scan not kept from a pattern walk: read ahead where it can be.
   DirScan ScanAnew(const std::string& dir, const ScanOptions& options);
+  // The import path `dir` has below a tree's "src" (GOROOT first, then
+  // GOPATH, unless an earlier tree has the same path); "" outside them.
   std::string TreeImportPath(const std::string& dir);
 
   RunContext& run_;
   const Settings& settings_;  // run_.settings
   lumbra::FsCache& fs_;       // run_.fs
-  ModuleImports modules_{settings_, fs_};
-  std::vector<std::unique_ptr<Package>> owned_;
-  std::unordered_map<std::string, Package*> cache_;
-  std::unordered_map<std::string, Package*> cmd_cache_;
-  std::unordered_map<std::string, std::string> fold_;
-  std::unordered_map<std::string, DirScan> scans_;
-  std::unordered_map<std::string, std::unordered_set<std::string>> closures_;
+  ModuleImports modules_{settings_, fs_};                 // major-version resolution
+  std::vector<std::unique_ptr<Package>> owned_;          // every record made
+  std::unordered_map<std::string, Package*> cache_;      // import path -> record
+  std::unordered_map<std::string, Package*> cmd_cache_;  // listed "cmd/X" -> record
+  std::unordered_map<std::string, std::string> fold_;    // folded path -> first path
+  std::unordered_map<std::string, DirScan> scans_;       // ScanKey -> scan made ahead
+  std::unordered_map<std::string, std::unordered_set<std::string>> closures_;  // see DependsOn
   std::vector<std::string> stack_;  // the import chain being loaded
   std::vector<Frame> frames_;
   std::vector<Package*> merged_;  // scratch space of Accept

@@ -20,7 +20,6 @@
 #include "pkg/base/errno.h"
 #include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
-#include "pkg/base/workpool.h"
 #include "pkg/util/internal/load/experiment.h"
 
 // The build system passes the GOROOT it chose; this is the one for a build
@@ -333,13 +332,8 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
 }
 
 void FatalSettings(const lumbra::Error& err) {
-  if (dynamic_cast<const ToolchainError*>(&err) == nullptr) lumbra::Fatal(err.Message(), 1);
-  std::fflush(stdout);
-  std::string line = err.Message() + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
-  lumbra::StopWorkPools();
-  std::exit(2);
+  if (dynamic_cast<const ToolchainError*>(&err) != nullptr) lumbra::FatalPlain(err.Message(), 2);
+  lumbra::Fatal(err.Message(), 1);
 }
 
 }  // namespace load

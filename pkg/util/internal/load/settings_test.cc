@@ -15,8 +15,8 @@ namespace {
 // An existing directory that stands for the built-in default GOROOT, so that
 // no test depends on the Go tree of the machine it runs on.
 const std::string& FallbackGoroot() {
-  static testutil::TempDir* dir = new testutil::TempDir;
-  return dir->path();
+  static testutil::TempDir dir;
+  return dir.path();
 }
 
 // A settings source over a fixed environment and working directory.

@@ -1,0 +1,20 @@
+#include "pkg/util/run.h"
+
+#include <utility>
+
+#include "pkg/util/internal/load/context.h"
+#include "pkg/util/internal/load/settings.h"
+
+namespace util {
+
+void RunContextDeleter::operator()(load::RunContext* run) const { delete run; }
+
+lumbra::Result<RunContextPtr> StartRun() {
+  lumbra::Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
+  if (!settings.ok()) return {nullptr, settings.error};
+  return {RunContextPtr(new load::RunContext(std::move(settings.value))), nullptr};
+}
+
+void EndStart(const lumbra::Error& err) { load::FatalSettings(err); }
+
+}  // namespace util
