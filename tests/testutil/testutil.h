@@ -65,6 +65,22 @@ std::string GoBinary();
 // The GOROOT of the installed Go toolchain (`go env GOROOT`), or "" if none.
 std::string SystemGoroot();
 
+// Whether this is a ThreadSanitizer build. Its bookkeeping of calls has room
+// for a bounded depth only, so tests of recursion hundreds of thousands of
+// frames deep cannot run there.
+constexpr bool kThreadSanitizer =
+#if defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 }  // namespace testutil
 
 #endif  // LUMBRA_TESTS_TESTUTIL_TESTUTIL_H_
