@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ctx.cgo_enabled = true;
   for (std::string preamble : {std::string(text), "#cgo " + std::string(text)}) {
     load::CgoDirectives d;
-    std::string msg = load::ParseCgoLines(ctx, "f.go", preamble, "/src/p q", &d);
-    Check(msg, d);
+    lumbra::ErrorPtr err = load::ParseCgoLines(ctx, "f.go", preamble, "/src/p q", &d);
+    Check(err ? err->Message() : "", d);
   }
   return 0;
 }

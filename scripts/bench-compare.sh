@@ -4,6 +4,11 @@
 # libraries, one table of medians, ratios and peak memory. Exits non-zero
 # when a report's output differs from the one-thread run's.
 #
+# The floor: bench/fsfloor_bench replays only the file-system work of the
+# listing (read each directory, take each entry's status, read each .go
+# file to the end of its imports) for the directories that go list names for
+# P/... and its dependencies, on one thread and on one per CPU.
+#
 # Environment: LUMBRA (the binary; default: built into build-bench/), RUNS
 # (hyperfine runs per row, default 5), PROJECTS (space-separated import
 # paths, default the five below), GOROOT (default `go env GOROOT`).
@@ -40,15 +45,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >&2
 fi
 
-lumbra=${LUMBRA:-}
-if [ -z "$lumbra" ]; then
-  build=$root/build-bench
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build" --target lumbra -j 4 >/dev/null
-  lumbra=$build/lumbra
+build=$root/build-bench
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUMBRA_TESTS=OFF \
+    -DLUMBRA_BENCH=ON >/dev/null
 fi
+cmake -S "$root" -B "$build" -DLUMBRA_BENCH=ON >/dev/null
+targets=(fsfloor_bench)
+[ -n "${LUMBRA:-}" ] || targets+=(lumbra)
+if ! cmake --build "$build" --target "${targets[@]}" -j 4 >"$build/bench-build.log" 2>&1; then
+  tail -20 "$build/bench-build.log" >&2
+  echo "bench: building ${targets[*]} failed (log: $build/bench-build.log)" >&2
+  exit 1
+fi
+lumbra=${LUMBRA:-$build/lumbra}
+floor=$build/bench/fsfloor_bench
 
 export GOROOT=${GOROOT:-$(go env GOROOT)}
 export GOPATH=/usr/share/gocode GO111MODULE=off GOFLAGS=
@@ -86,13 +97,19 @@ same_output() {
     cmp -s "$work/many.err.masked" "$work/one.err.masked"
 }
 
+# floor_ms P THREADS: the floor's median in milliseconds on THREADS threads.
+floor_ms() {
+  go list -e -deps -f '{{.Dir}}' "$1/..." 2>/dev/null | grep -v '^$' >"$work/dirs" || true
+  "$floor" -j "$2" -n "$runs" - <"$work/dirs" | awk -v t="$2" '$2 == t { print $NF; exit }'
+}
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
 
 echo "lumbra: $lumbra"
 echo "GOROOT=$GOROOT GOPATH=$GOPATH, $(nproc) CPUs, hyperfine medians of $runs runs (ms), peak memory of one run (MB)"
 echo
-echo "| project | lumbra --imported --all-deps | --json | --provided | --imported, GOMAXPROCS=1 | go list -e -deps -json | go list, GOMAXPROCS=1 | go list / --imported | go list / --json | go list / --provided | peak MB lumbra --imported / --json | peak MB go list |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+echo "| project | lumbra --imported --all-deps | --json | --provided | --imported, GOMAXPROCS=1 | go list -e -deps -json | go list, GOMAXPROCS=1 | go list / --imported | go list / --json | go list / --provided | floor, 1 / $(nproc) threads | peak MB lumbra --imported / --json | peak MB go list |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|"
 differ=()
 for p in $projects; do
   if [ ! -d "$GOPATH/src/$p" ]; then
@@ -109,7 +126,9 @@ for p in $projects; do
   mem_imp=$(peak "$lumbra" --package-path "$p" --imported --all-deps)
   mem_json=$(peak "$lumbra" --package-path "$p" --json)
   mem_gl=$(peak go list -e -deps -json "$p/...")
-  echo "| $p | $imp | $json | $prov | $imp1 | $gl | $gl1 | $(ratio "$gl" "$imp") | $(ratio "$gl" "$json") | $(ratio "$gl" "$prov") | $mem_imp / $mem_json | $mem_gl |"
+  floor1=$(floor_ms "$p" 1)
+  floorn=$(floor_ms "$p" "$(nproc)")
+  echo "| $p | $imp | $json | $prov | $imp1 | $gl | $gl1 | $(ratio "$gl" "$imp") | $(ratio "$gl" "$json") | $(ratio "$gl" "$prov") | $floor1 / $floorn | $mem_imp / $mem_json | $mem_gl |"
   for report in "--imported --all-deps" "--imported" "--json" "--provided" "--to-install"; do
     # shellcheck disable=SC2086
     same_output "$p" $report || differ+=("$p $report")

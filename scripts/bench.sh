@@ -23,8 +23,9 @@
 #   --imported --all-deps, --json and --provided, --imported --all-deps with
 #   GOMAXPROCS=1, and `go list -e -deps -json P/...` (GO111MODULE=off) with
 #   and without GOMAXPROCS=1; takes the peak memory of one run of each with
-#   /usr/bin/time -v, and prints a table of medians and of the ratios go list
-#   / lumbra. It fails when any lumbra report differs from the same report
+#   /usr/bin/time -v, and prints a table of medians, of the ratios go list
+#   / lumbra and of the floor (only the file-system work of the listing, on
+#   one thread and on one per CPU; bench/fsfloor_bench). It fails when any lumbra report differs from the same report
 #   run with GOMAXPROCS=1 (output and exit status; the addresses that record
 #   dumps print for pointers differ from run to run and are left out).
 #   RUNS (default 5) sets hyperfine's runs.

@@ -204,8 +204,11 @@ int Compare(const std::vector<Dumped>& dumped) {
     load::CgoDirectives ours;
     std::string error;
     for (const auto& [name, preamble] : d.files) {
-      error = load::ParseCgoLines(ctx, d.dir + "/" + name, preamble, d.dir, &ours);
-      if (!error.empty()) break;
+      lumbra::ErrorPtr err = load::ParseCgoLines(ctx, d.dir + "/" + name, preamble, d.dir, &ours);
+      if (err) {
+        error = err->Message();
+        break;
+      }
     }
     // go list reports a cgo error as the package's error.
     if (!error.empty() || d.error.find("#cgo") != std::string::npos) {

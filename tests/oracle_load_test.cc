@@ -477,8 +477,8 @@ TEST_P(OracleLoadTest, PatternsExpandAsTheToolchainDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cgo, OracleLoadTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Enabled" : "Disabled";
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                           return param.param ? "Enabled" : "Disabled";
                          });
 
 }  // namespace

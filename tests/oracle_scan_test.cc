@@ -119,11 +119,11 @@ class JsonReader {
         case 'r': out->push_back('\r'); break;
         case 't': out->push_back('\t'); break;
         case 'u': {
-          unsigned cp;
+          unsigned cp = 0;
           if (!Hex4(&cp)) return false;
           if (cp >= 0xD800 && cp < 0xDC00 && s_.substr(i_, 2) == "\\u") {
             i_ += 2;
-            unsigned lo;
+            unsigned lo = 0;
             if (!Hex4(&lo)) return false;
             cp = 0x10000 + ((cp - 0xD800) << 10) + (lo - 0xDC00);
           }
@@ -526,8 +526,10 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
     so.check_import_comment = true;
     load::DirScan scan = load::ScanDir(s, fs, TextOf(pkg, "Dir"), so);
     // The checks the loader makes after a scan that succeeded.
-    std::string ours = scan.error ? scan.error->Message() : load::CaseCollision(scan.pkg);
-    if (ours.empty()) ours = load::CFilesWithoutCgo(scan.pkg);
+    lumbra::ErrorPtr check = scan.error;
+    if (!check) check = load::CaseCollision(scan.pkg);
+    if (!check) check = load::CFilesWithoutCgo(scan.pkg);
+    std::string ours = check ? check->Message() : "";
     const std::string label = path + " " + testing::PrintToString(fixtures[std::stoul(path.substr(1))]);
     const Json* err = pkg.Get("Error");
     if (err == nullptr) {

@@ -47,13 +47,10 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
   return RunToInstallReport(c);
 }
 
-// The loader reads its settings before anything else; a failure ends the run.
-// The run context made from them lasts for the whole run.
-util::RunContextPtr StartLoader() {
-  Result<util::RunContextPtr> run = util::StartRun();
-  if (!run.ok()) util::EndStart(*run.error);
-  return std::move(run.value);
-}
+// The run context of this process's run. It is never freed: the process
+// returns its memory at exit all at once, where freeing a large workspace's
+// records and caches piece by piece would lengthen every run.
+load::RunContext* process_run = nullptr;
 
 // The run's status once everything is out: a report, help screen or version
 // line that could not be written fails the run whatever it was to end with.
@@ -72,7 +69,10 @@ int Main(int argc, char** argv) {
   // A closed pipe on either stream is a failed write, not the end of the
   // process.
   ::signal(SIGPIPE, SIG_IGN);
-  util::RunContextPtr run = StartLoader();
+  // The loader reads its settings before anything else; a failure ends the
+  // run. The run context made from them lasts for the whole run.
+  process_run = util::StartRun().release();
+  load::RunContext& run = *process_run;
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
@@ -82,7 +82,7 @@ int Main(int argc, char** argv) {
   FlushOutput();
   Write(stderr, d.err);
   if (!d.run_action) return Finish(d.status);
-  ErrorPtr err = RunAction(*run, ReadOptions(cl.flags()));
+  ErrorPtr err = RunAction(run, ReadOptions(cl.flags()));
   if (err) {
     FlushOutput();
     Write(stderr, err->Message() + "\n");

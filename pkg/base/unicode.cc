@@ -29,16 +29,16 @@ bool IsPrintCategory(char32_t r) {
 
 }  // namespace
 
-bool IsPrint(char32_t r) {
-  if (r < 0x80) return r >= 0x20 && r < 0x7F;
-  return IsPrintCategory(r);
-}
+namespace unicode_internal {
 
-bool IsGraphic(char32_t r) {
-  if (r < 0x80) return r >= 0x20 && r < 0x7F;
+bool IsPrintBeyondAscii(char32_t r) { return IsPrintCategory(r); }
+
+bool IsGraphicBeyondAscii(char32_t r) {
   if (IsPrintCategory(r)) return true;
   return r <= 0x10FFFF &&
          utf8proc_category(static_cast<utf8proc_int32_t>(r)) == UTF8PROC_CATEGORY_ZS;
 }
+
+}  // namespace unicode_internal
 
 }  // namespace lumbra

@@ -18,12 +18,27 @@ inline bool IsSpace(char32_t r) {
   }
 }
 
+namespace unicode_internal {
+
+// IsPrint and IsGraphic beyond ASCII, looked up in the Unicode tables.
+bool IsPrintBeyondAscii(char32_t r);
+bool IsGraphicBeyondAscii(char32_t r);
+
+}  // namespace unicode_internal
+
 // Printable: letters, marks, numbers, punctuation and symbols (Unicode
 // categories L, M, N, P and S), and the ASCII space but no other space.
-bool IsPrint(char32_t r);
+// ASCII is decided inline: the quoting asks for every character.
+inline bool IsPrint(char32_t r) {
+  if (r < 0x80) return r >= 0x20 && r < 0x7F;
+  return unicode_internal::IsPrintBeyondAscii(r);
+}
 
 // Graphic: what IsPrint accepts and every space separator (category Zs).
-bool IsGraphic(char32_t r);
+inline bool IsGraphic(char32_t r) {
+  if (r < 0x80) return r >= 0x20 && r < 0x7F;
+  return unicode_internal::IsGraphicBeyondAscii(r);
+}
 
 }  // namespace lumbra
 

@@ -22,7 +22,11 @@ inline constexpr char32_t kMaxRune = 0x10FFFF;
 
 namespace utf8_internal {
 
-// DecodeRune for anything but a leading ASCII byte.
+// Whether `b` is a continuation byte (10xxxxxx).
+inline bool IsContinuation(unsigned b) { return (b & 0xC0) == 0x80; }
+
+// DecodeRune for anything but a leading ASCII byte. The ranges of the second
+// byte rule out overlong forms, surrogates and code points above U+10FFFF.
 inline char32_t DecodeMultiByte(std::string_view s, size_t* size) {
   const size_t n = s.size();
   if (n == 0) {
@@ -33,30 +37,22 @@ inline char32_t DecodeMultiByte(std::string_view s, size_t* size) {
   const unsigned c0 = p[0];
   *size = 1;
   if (c0 < 0x80) return c0;
-  if (c0 < 0xC2 || c0 > 0xF4) return kRuneError;  // continuation, overlong or too large
-  // The second byte's range rules out overlong forms, surrogates and code
-  // points above U+10FFFF.
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c0 == 0xE0) {
-    lo = 0xA0;
-  } else if (c0 == 0xED) {
-    hi = 0x9F;
-  } else if (c0 == 0xF0) {
-    lo = 0x90;
-  } else if (c0 == 0xF4) {
-    hi = 0x8F;
-  }
-  if (n < 2 || p[1] < lo || p[1] > hi) return kRuneError;
   if (c0 < 0xE0) {
+    if (c0 < 0xC2 || n < 2 || !IsContinuation(p[1])) return kRuneError;
     *size = 2;
     return (c0 & 0x1F) << 6 | (p[1] & 0x3F);
   }
-  if (n < 3 || (p[2] & 0xC0) != 0x80) return kRuneError;
   if (c0 < 0xF0) {
+    const unsigned lo = c0 == 0xE0 ? 0xA0 : 0x80, hi = c0 == 0xED ? 0x9F : 0xBF;
+    if (n < 3 || p[1] < lo || p[1] > hi || !IsContinuation(p[2])) return kRuneError;
     *size = 3;
     return (c0 & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
   }
-  if (n < 4 || (p[3] & 0xC0) != 0x80) return kRuneError;
+  if (c0 > 0xF4) return kRuneError;
+  const unsigned lo = c0 == 0xF0 ? 0x90 : 0x80, hi = c0 == 0xF4 ? 0x8F : 0xBF;
+  if (n < 4 || p[1] < lo || p[1] > hi || !IsContinuation(p[2]) || !IsContinuation(p[3])) {
+    return kRuneError;
+  }
   *size = 4;
   return (c0 & 0x07) << 18 | (p[1] & 0x3F) << 12 | (p[2] & 0x3F) << 6 | (p[3] & 0x3F);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/base/concat.h"
+
 namespace lumbra {
 namespace {
 
@@ -11,7 +13,7 @@ CommandLine Make() {
                       {"tree, t", FlagKind::kTextList, "trees"},
                       {"path", FlagKind::kText, "path"},
                       {"json", FlagKind::kSwitch, "json"}},
-                     [](std::string_view s) { return "\"" + std::string(s) + "\""; });
+                     [](std::string_view s) { return Concat("\"", s, "\""); });
 }
 
 // The decisions after parsing, in their order of precedence.

@@ -14,12 +14,6 @@ namespace golang {
 
 namespace {
 
-using lumbra::AppendRune;
-using lumbra::DecodeRune;
-using lumbra::Fields;
-using lumbra::IsSpace;
-using lumbra::TrimSpace;
-
 constexpr std::string_view kKnownOS[] = {
     "aix",   "android", "darwin",  "dragonfly", "freebsd", "hurd",
     "illumos", "ios",   "js",      "linux",     "nacl",    "netbsd",
@@ -68,7 +62,7 @@ bool MatchTerm(const BuildContext& ctx, std::string_view term) {
   bool valid = !term.empty();
   for (size_t i = 0; valid && i < term.size();) {
     size_t n;
-    valid = IsTagChar(DecodeRune(term.substr(i), &n));
+    valid = IsTagChar(lumbra::DecodeRune(term.substr(i), &n));
     i += n;
   }
   bool holds = valid && ctx.MatchTag(term);
@@ -200,16 +194,16 @@ class BuildExprEvaluator {
         size_t n = 0;
         while (n < rest.size()) {
           size_t len;
-          if (!IsTagChar(DecodeRune(rest.substr(n), &len))) break;
+          if (!IsTagChar(lumbra::DecodeRune(rest.substr(n), &len))) break;
           n += len;
         }
         if (n > 0) return take(kTag, n);
       }
     }
     size_t len;
-    char32_t r = DecodeRune(rest, &len);
+    char32_t r = lumbra::DecodeRune(rest, &len);
     std::string ch;
-    AppendRune(&ch, r);
+    lumbra::AppendRune(&ch, r);
     return Fail(error, "invalid syntax at " + ch);
   }
 
@@ -234,7 +228,7 @@ std::vector<std::string_view> PlusBuildBlock(std::string_view text) {
   size_t end = 0;  // lines up to the last blank one
   std::string_view rest = text;
   while (!rest.empty()) {
-    std::string_view line = TrimSpace(NextLine(&rest));
+    std::string_view line = lumbra::TrimSpace(NextLine(&rest));
     if (line.empty()) {
       end = lines.size() + 1;
     } else if (line.substr(0, 2) != "//") {
@@ -262,7 +256,7 @@ std::vector<std::string_view> LeadingLineComments(std::string_view text) {
     } else if (text.compare(i, 2, "//") == 0) {
       size_t nl = text.find('\n', i);
       if (nl == std::string_view::npos) nl = text.size();
-      if (line_start) out.push_back(TrimSpace(text.substr(i, nl - i)));
+      if (line_start) out.push_back(lumbra::TrimSpace(text.substr(i, nl - i)));
       i = nl;
     } else if (text.compare(i, 2, "/*") == 0) {
       size_t close = text.find("*/", i + 2);
@@ -284,9 +278,9 @@ bool IsGoBuildLine(std::string_view line, std::string_view* expr) {
   std::string_view rest = line.substr(kPrefix.size());
   if (!rest.empty()) {
     size_t n;
-    if (!IsSpace(DecodeRune(rest, &n))) return false;
+    if (!lumbra::IsSpace(lumbra::DecodeRune(rest, &n))) return false;
   }
-  *expr = TrimSpace(rest);
+  *expr = lumbra::TrimSpace(rest);
   return true;
 }
 
@@ -349,7 +343,7 @@ bool MatchFileName(const BuildContext& ctx, std::string_view name) {
 }
 
 bool MatchPlusBuildExpr(const BuildContext& ctx, std::string_view expr) {
-  for (std::string_view option : Fields(expr)) {
+  for (std::string_view option : lumbra::Fields(expr)) {
     if (MatchConjunction(ctx, option)) return true;
   }
   return false;
@@ -365,9 +359,9 @@ HeaderConstraints EvalHeader(const BuildContext& ctx, std::string_view text) {
   for (std::string_view line : block) {
     if (line.substr(0, 2) != "//") continue;
     if (!modern && line == kBinaryOnly) result.binary_only = true;
-    std::string_view body = TrimSpace(line.substr(2));
+    std::string_view body = lumbra::TrimSpace(line.substr(2));
     if (body.empty() || body[0] != '+') continue;
-    std::vector<std::string_view> fields = Fields(body);
+    std::vector<std::string_view> fields = lumbra::Fields(body);
     if (fields[0] != "+build") continue;
     fields.erase(fields.begin());
     bool ok = false;

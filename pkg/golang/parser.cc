@@ -3,19 +3,14 @@
 // parser_expr.cc, parser_type.cc, parser_stmt.cc and parser_decl.cc.
 #include "pkg/golang/parser.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "pkg/base/concat.h"
-#include "pkg/base/errno.h"
+#include "pkg/base/file.h"
 #include "pkg/base/stack.h"
 #include "pkg/golang/parser_impl.h"
 #include "pkg/golang/scanner.h"
@@ -373,59 +368,12 @@ lumbra::Result<File> ParseImports(std::string_view filename, std::string_view sr
   return Parse(filename, src, kImportsOnly | kParseComments, end);
 }
 
-namespace {
-
-using lumbra::ErrnoText;
-
-}  // namespace
-
 lumbra::Result<File> ParseFile(const std::string& path) {
-  lumbra::Result<File> result;
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = lumbra::MakeError("open " + path + ": " + ErrnoText(errno));
-    return result;
-  }
-  struct stat st;
-  if (fstat(fd, &st) != 0) {
-    result.error = lumbra::MakeError("read " + path + ": " + ErrnoText(errno));
-    close(fd);
-    return result;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    result.error = lumbra::MakeError("read " + path + ": is a directory");
-    close(fd);
-    return result;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    result.error = lumbra::MakeError("read " + path + ": not a regular file");
-    close(fd);
-    return result;
-  }
-  if (st.st_size >= (off_t{1} << 31) - 1) {
-    result.error = lumbra::MakeError(path + ": file too large");
-    close(fd);
-    return result;
-  }
-  std::string src;
-  // One byte more than the size, so that the end shows without growing.
-  src.resize(static_cast<size_t>(st.st_size) + 1);
-  size_t have = 0;
-  for (;;) {
-    if (have == src.size()) src.resize(src.size() + 4096 + src.size() / 2);
-    ssize_t n = read(fd, src.data() + have, src.size() - have);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result.error = lumbra::MakeError("read " + path + ": " + ErrnoText(errno));
-      close(fd);
-      return result;
-    }
-    if (n == 0) break;
-    have += static_cast<size_t>(n);
-  }
-  close(fd);
-  src.resize(have);
-  return ParseSource(path, src, kParseFull);
+  // Go's token positions are 32-bit offsets.
+  lumbra::Result<std::string> src =
+      lumbra::ReadFile(path, {.regular_only = true, .max_size = (int64_t{1} << 31) - 1});
+  if (!src.ok()) return {File{}, src.error};
+  return ParseSource(path, src.value, kParseFull);
 }
 
 }  // namespace golang

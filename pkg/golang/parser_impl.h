@@ -275,7 +275,8 @@ class Parser : public ScanErrorSink {
 
   // ---- Expressions (parser_expr.cc) ----
 
-  // x, or a bad node when x is a type and no expression.
+  // x when it is an expression; otherwise (a type, a key: value pair, "...")
+  // an error and a bad node.
   int CheckExpr(int x);
   // x, or a bad node when x is an array type with "..." for its length.
   int CheckExprOrType(int x);
@@ -425,7 +426,8 @@ class Parser : public ScanErrorSink {
   // Splits a bracketed expression after a type name into a type parameter
   // name and its constraint, when it can be one.
   std::pair<int, int> ExtractName(int x, bool force);
-  // Whether node x can only be a type (or a type set), no expression.
+  // Whether node x holds what only a type (or type set) can: a type literal
+  // or a ~ term.
   bool IsTypeElem(int x) const;
   // The rest of a generic type declaration after its first type parameter;
   // returns the end of the type.

@@ -49,6 +49,7 @@ std::string ProjectDataJSON(const ProjectData& data) {
 
 lumbra::Result<ProjectData> PackageInfoCollector::BuildArtifact() {
   ProjectData data;
+  // Also fills mainFiles, read for the "main" part below.
   lumbra::Result<std::vector<std::string>> provided = BuildPackageTree(false, false);
   if (!provided.ok()) return {{}, provided.error};
   data.Packages = std::move(provided.value);

@@ -58,9 +58,10 @@ class Collector {
     if (rel.empty()) return WalkStep::Continue();
     lumbra::Result<load::PackagePublic*> listed = list_(rel);
     if (!listed.ok()) {
-      std::string text = listed.error->Message();
-      if (text.find("no Go files in") != std::string::npos ||
-          text.find("build constraints exclude all Go files in") != std::string::npos) {
+      // A directory without Go files to build is passed over; any other
+      // error ends the walk.
+      auto* error = dynamic_cast<const load::PackageError*>(listed.error.get());
+      if (error != nullptr && error->kind == load::PackageError::Kind::kNoGoFiles) {
         return WalkStep::Continue();
       }
       return WalkStep::Fail(listed.error);
@@ -139,15 +140,15 @@ lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCach
   return nullptr;
 }
 
-lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& packagePath) {
+lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& path) {
   load::RunContext& r = *run;
   // Workers list and scan the project's directories ahead of the walk.
-  if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, packagePath);
-      loc.ok() && !OutsideSrc(packagePath)) {
+  if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, path);
+      loc.ok() && !OutsideSrc(path)) {
     r.readahead->SeedTree(lumbra::CleanPath(loc.value.abspath));
   }
-  return CollectPackageInfosWith(*this, r.fs, packagePath,
-                                 [&r](const std::string& path) { return ListPackage(r, path); });
+  return CollectPackageInfosWith(*this, r.fs, path,
+                                 [&r](const std::string& dir) { return ListPackage(r, dir); });
 }
 
 }  // namespace util

@@ -115,18 +115,27 @@ TEST(FindPackageLocation, GopathRules) {
   }
 }
 
+// A listing error of `kind`.
+lumbra::ErrorPtr PackageError(const std::string& text, load::PackageError::Kind kind) {
+  auto e = std::make_shared<load::PackageError>();
+  e->Err = text;
+  e->kind = kind;
+  return e;
+}
+
 // A listing stand-in: answers from a table by import path and records the
 // order of the calls.
+// A path with neither record nor error has no Go files.
 struct FakeLister {
   std::map<std::string, load::PackagePublic> records;
-  std::map<std::string, std::string> errors;
+  std::map<std::string, lumbra::ErrorPtr> errors;
   std::vector<std::string> calls;
 
   lumbra::Result<load::PackagePublic*> operator()(const std::string& path) {
     calls.push_back(path);
-    if (auto e = errors.find(path); e != errors.end()) return {nullptr, lumbra::MakeError(e->second)};
+    if (auto e = errors.find(path); e != errors.end()) return {nullptr, e->second};
     if (auto r = records.find(path); r != records.end()) return {&r->second, nullptr};
-    return {nullptr, lumbra::MakeError("no Go files in /somewhere/" + path)};
+    return {nullptr, PackageError("no Go files in /somewhere/" + path, load::PackageError::Kind::kNoGoFiles)};
   }
 };
 
@@ -166,7 +175,8 @@ TEST_F(CollectTest, WalkListsPrunesAndStores) {
   }
   lister.records["ex/app/cgo"].CgoFiles = std::vector<std::string>{"c.go"};
   lister.records["ex/app/empty"].GoFiles = std::vector<std::string>{};
-  lister.errors["ex/app/tagged"] = "build constraints exclude all Go files in /x/tagged";
+  lister.errors["ex/app/tagged"] =
+      PackageError("build constraints exclude all Go files in /x/tagged", load::PackageError::Kind::kNoGoFiles);
   Ignore ig;
   ig.Dirs = {"ex/app/ign"};
   ig.Trees = {"ex/app/tree"};
@@ -186,20 +196,31 @@ TEST_F(CollectTest, WalkListsPrunesAndStores) {
   ASSERT_NE(c.otherResources, nullptr);
 }
 
+// What passes a directory over is the error's kind, not its text: a text
+// that reads like a missing Go file but is of another kind still ends it.
 TEST_F(CollectTest, OtherListingErrorsEndTheWalk) {
-  t_.Write("src/ex/app/a/x.go", "");
-  t_.Write("src/ex/app/b/x.go", "");
-  FakeLister lister;
-  lister.records["ex/app"] = WithGoFiles();
-  lister.errors["ex/app/a"] = "found packages a (a.go) and b (b.go) in /x";
-  PackageInfoCollector c;
-  lumbra::FsCache fs;
-  lumbra::ErrorPtr err = CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister));
-  ASSERT_NE(err, nullptr);
-  EXPECT_EQ(err->Message(), "found packages a (a.go) and b (b.go) in /x");
-  EXPECT_EQ(lister.calls, (std::vector<std::string>{"ex/app", "ex/app/a"}));
-  EXPECT_EQ(Keys(c), (std::vector<std::string>{"ex/app"}));  // partial contents stay
-  EXPECT_EQ(c.packagePath, "");
+  const std::string texts[] = {"found packages a (a.go) and b (b.go) in /x",
+                               "import \"ex/y\": no Go files in /x/y"};
+  for (const std::string& text : texts) {
+    for (bool package_error : {false, true}) {
+      SCOPED_TRACE(text + (package_error ? " (package error)" : " (other)"));
+      t_.Write("src/ex/app/a/x.go", "");
+      t_.Write("src/ex/app/b/x.go", "");
+      FakeLister lister;
+      lister.records["ex/app"] = WithGoFiles();
+      lister.errors["ex/app/a"] = package_error
+                                      ? PackageError(text, load::PackageError::Kind::kOther)
+                                      : lumbra::MakeError(text);
+      PackageInfoCollector c;
+      lumbra::FsCache fs;
+      lumbra::ErrorPtr err = CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister));
+      ASSERT_NE(err, nullptr);
+      EXPECT_EQ(err->Message(), text);
+      EXPECT_EQ(lister.calls, (std::vector<std::string>{"ex/app", "ex/app/a"}));
+      EXPECT_EQ(Keys(c), (std::vector<std::string>{"ex/app"}));  // partial contents stay
+      EXPECT_EQ(c.packagePath, "");
+    }
+  }
 }
 
 TEST_F(CollectTest, GathersByExtensionOverTheWholeWalkedPath) {

@@ -60,6 +60,7 @@ lumbra::Result<std::vector<std::string>> PackageInfoCollector::BuildPackageTree(
         lumbra::Result<golang::File> parsed = files.Take(next++);
         if (!parsed.ok()) return {{}, parsed.error};
         const bool is_main = parsed.value.package_name == "main";
+        // Kept for BuildArtifact's "main" part (see util.h).
         if (is_main && name != "doc.go") {
           mainFiles[lumbra::JoinPath({pkg->ImportPath, name})] = RawImportPaths(parsed.value);
         }

@@ -9,12 +9,10 @@ namespace util {
 
 void RunContextDeleter::operator()(load::RunContext* run) const { delete run; }
 
-lumbra::Result<RunContextPtr> StartRun() {
+RunContextPtr StartRun() {
   lumbra::Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
-  if (!settings.ok()) return {nullptr, settings.error};
-  return {RunContextPtr(new load::RunContext(std::move(settings.value))), nullptr};
+  if (!settings.ok()) load::FatalSettings(*settings.error);
+  return RunContextPtr(new load::RunContext(std::move(settings.value)));
 }
-
-void EndStart(const lumbra::Error& err) { load::FatalSettings(err); }
 
 }  // namespace util

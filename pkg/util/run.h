@@ -8,8 +8,6 @@
 
 #include <memory>
 
-#include "pkg/base/error.h"
-
 namespace load {
 struct RunContext;
 }  // namespace load
@@ -25,16 +23,10 @@ struct RunContextDeleter {
 using RunContextPtr = std::unique_ptr<load::RunContext, RunContextDeleter>;
 
 // Reads the settings from the environment, the executable's path and the
-// working directory, and makes the run context. Fails with the message that
-// ends the run ("Invalid GOARM value. Must be 5, 6, or 7.", "cannot determine
-// current directory: ...", "cannot find GOROOT directory: DIR" or
-// "unknown GOEXPERIMENT NAME").
-lumbra::Result<RunContextPtr> StartRun();
-
-// Ends the run for a failure of StartRun: a toolchain set-up failure (a
-// GOROOT that is no directory, an unknown experiment) with its message alone
-// and status 2, any other through lumbra::Fatal with status 1.
-[[noreturn]] void EndStart(const lumbra::Error& err);
+// working directory, and makes the run context. When the settings cannot be
+// had, ends the run as the loader's settings failures do (see
+// load::FatalSettings).
+RunContextPtr StartRun();
 
 }  // namespace util
 

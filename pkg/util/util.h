@@ -43,7 +43,9 @@ struct ProjectData {
 // The per-run state of the collection.
 struct PackageInfoCollector {
   std::map<std::string, load::PackagePublic*> packageInfos;  // relative path -> record
-  std::map<std::string, std::vector<std::string>> mainFiles;  // main-file key -> imports
+  // Main-file key ("IMPORTPATH/FILE.go") -> its imports as written. Filled
+  // by BuildPackageTree (not in tests mode), read by BuildArtifact.
+  std::map<std::string, std::vector<std::string>> mainFiles;
   std::string packagePath;
   const Ignore* ignore = nullptr;
   std::vector<std::string> extensions;
@@ -57,10 +59,16 @@ struct PackageInfoCollector {
   lumbra::ErrorPtr CollectPackageInfos(const std::string& packagePath);
 
   // The reports' operations.
+
+  // The provided packages. Besides its result, unless `tests` is set, it
+  // records in `mainFiles` every file of package main (doc.go aside) that it
+  // parses, with the file's imports: BuildArtifact relies on that.
   lumbra::Result<std::vector<std::string>> BuildPackageTree(bool includeMain, bool tests);
   lumbra::Result<std::vector<std::string>> CollectProjectDeps(bool standard, bool skipSelf,
                                                               bool tests);
   lumbra::Result<std::vector<std::string>> CollectInstalledResources();
+  // The JSON artifact. Its "main" part comes from `mainFiles`, which it has
+  // BuildPackageTree(false, false) fill first.
   lumbra::Result<ProjectData> BuildArtifact();
 
   // Whether `pkg` is a standard-library package; successful answers are kept.

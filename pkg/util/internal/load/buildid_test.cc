@@ -79,7 +79,7 @@ TEST(BuildIDTest, DigestOfALongText) {
   p.ImportPath = "ex/many";
   p.GoFiles = List{"a.go"};
   for (size_t i = 0; i < deps.size(); i++) {
-    char name[16];
+    char name[32];
     std::snprintf(name, sizeof name, "ex/d%04zu", i);
     deps[i].ImportPath = i < 1000 ? name : "ex/" + std::string(20000, 'x');
     deps[i].build_id = "b";

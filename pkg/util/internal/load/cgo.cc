@@ -178,19 +178,18 @@ std::string ParseLine(const golang::BuildContext& ctx,
 
 }  // namespace
 
-std::string ParseCgoLines(const golang::BuildContext& ctx,
-                          const std::string& filename,
-                          std::string_view preamble, const std::string& srcdir,
-                          CgoDirectives* out) {
+lumbra::ErrorPtr ParseCgoLines(const golang::BuildContext& ctx, const std::string& filename,
+                               std::string_view preamble, const std::string& srcdir,
+                               CgoDirectives* out) {
   while (!preamble.empty()) {
     size_t nl = preamble.find('\n');
     std::string_view line = preamble.substr(0, nl);
     preamble.remove_prefix(nl == std::string_view::npos ? preamble.size()
                                                         : nl + 1);
     std::string error = ParseLine(ctx, filename, line, srcdir, out);
-    if (!error.empty()) return error;
+    if (!error.empty()) return lumbra::MakeError(std::move(error));
   }
-  return "";
+  return nullptr;
 }
 
 }  // namespace load

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/base/error.h"
 #include "pkg/golang/constraint.h"
 
 namespace load {
@@ -21,7 +22,7 @@ struct CgoDirectives {
 // appends to `out` those whose conditions hold. "${SRCDIR}" in arguments
 // becomes `srcdir`. `filename` is the file as Go names it in the messages
 // "%s: invalid #cgo line: %s", "%s: invalid #cgo verb: %s",
-// "%s: malformed #cgo argument: %s"; returns that message, or "" on success.
+// "%s: malformed #cgo argument: %s"; returns that error, or null.
 //
 // A line counts when, trimmed, it begins with "#cgo" and a blank. The text
 // up to the first ":" is the conditions (any one must hold, each like a
@@ -32,10 +33,9 @@ struct CgoDirectives {
 // shows it replaced). For the flag verbs, relative paths after -I and -L (in
 // the same or the next argument) are then joined to `srcdir`. The lines
 // before a failing line stay appended to `out`; nothing of that line is.
-std::string ParseCgoLines(const golang::BuildContext& ctx,
-                          const std::string& filename,
-                          std::string_view preamble, const std::string& srcdir,
-                          CgoDirectives* out);
+lumbra::ErrorPtr ParseCgoLines(const golang::BuildContext& ctx, const std::string& filename,
+                               std::string_view preamble, const std::string& srcdir,
+                               CgoDirectives* out);
 
 }  // namespace load
 

@@ -18,7 +18,8 @@ struct Parsed {
 Parsed Parse(const std::string& preamble, const std::string& dir = kDir,
              golang::BuildContext ctx = {}) {
   Parsed p;
-  p.error = ParseCgoLines(ctx, kFile, preamble, dir, &p.flags);
+  lumbra::ErrorPtr err = ParseCgoLines(ctx, kFile, preamble, dir, &p.flags);
+  if (err) p.error = err->Message();
   return p;
 }
 

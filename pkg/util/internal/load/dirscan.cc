@@ -268,8 +268,8 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
     if (is_test) return Fail("use of cgo in test " + path + " not supported");
     int doc = spec.doc >= 0 ? spec.doc : SoleSpecDeclDoc(head.data, f, spec);
     if (doc >= 0 && doc < static_cast<int>(f.comments.size())) {
-      std::string err = ParseCgoLines(ctx_, path, f.comments[doc].Text(), dir_, &flags_);
-      if (!err.empty()) return Fail(err);
+      lumbra::ErrorPtr err = ParseCgoLines(ctx_, path, f.comments[doc].Text(), dir_, &flags_);
+      if (err) return Fail(err->Message());
     }
     is_cgo = true;
   }
@@ -558,7 +558,7 @@ DirScan ScanDir(const Settings& settings, lumbra::FsCache& fs, const std::string
   return scanner.Run();
 }
 
-std::string CaseCollision(const PackagePublic& pkg) {
+lumbra::ErrorPtr CaseCollision(const PackagePublic& pkg) {
   std::unordered_map<std::string, const std::string*> seen;
   for (const StringList* list :
        {&pkg.GoFiles, &pkg.CgoFiles, &pkg.IgnoredGoFiles, &pkg.CFiles, &pkg.CXXFiles,
@@ -570,26 +570,26 @@ std::string CaseCollision(const PackagePublic& pkg) {
       if (inserted) continue;
       std::string a = *it->second, b = name;
       if (b < a) std::swap(a, b);
-      return "case-insensitive file name collision: " + golang::Quote(a) + " and " +
-             golang::Quote(b);
+      return lumbra::MakeError("case-insensitive file name collision: " + golang::Quote(a) +
+                               " and " + golang::Quote(b));
     }
   }
-  return "";
+  return nullptr;
 }
 
-std::string CFilesWithoutCgo(const PackagePublic& pkg) {
-  if (!pkg.CFiles || pkg.CFiles->empty()) return "";
-  if (pkg.CgoFiles && !pkg.CgoFiles->empty()) return "";
+lumbra::ErrorPtr CFilesWithoutCgo(const PackagePublic& pkg) {
+  if (!pkg.CFiles || pkg.CFiles->empty()) return nullptr;
+  if (pkg.CgoFiles && !pkg.CgoFiles->empty()) return nullptr;
   if ((pkg.SwigFiles && !pkg.SwigFiles->empty()) ||
       (pkg.SwigCXXFiles && !pkg.SwigCXXFiles->empty())) {
-    return "";
+    return nullptr;
   }
   std::string joined;
   for (const std::string& name : *pkg.CFiles) {
     if (!joined.empty()) joined.push_back(' ');
     joined += name;
   }
-  return "C source files not allowed when not using cgo or SWIG: " + joined;
+  return lumbra::MakeError("C source files not allowed when not using cgo or SWIG: " + joined);
 }
 
 }  // namespace load

@@ -68,9 +68,9 @@ void CheckImportComment(DirScan* scan, const ScanOptions& options);
 // The per-directory checks made after the scan, in the loader's order:
 // "case-insensitive file name collision: %q and %q", then
 // "C source files not allowed when not using cgo or SWIG: %s". Returns the
-// first message that applies, or "".
-std::string CaseCollision(const PackagePublic& pkg);
-std::string CFilesWithoutCgo(const PackagePublic& pkg);
+// first error that applies, or null.
+lumbra::ErrorPtr CaseCollision(const PackagePublic& pkg);
+lumbra::ErrorPtr CFilesWithoutCgo(const PackagePublic& pkg);
 
 }  // namespace load
 

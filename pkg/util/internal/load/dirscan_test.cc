@@ -465,6 +465,9 @@ TEST(ScanTest, ReleaseLevelDecidesGoBuildLines) {
             "b.go: parsing //go:build line: missing close paren");
 }
 
+// The text of an error that may be null ("" then).
+std::string Text(const lumbra::ErrorPtr& err) { return err ? err->Message() : ""; }
+
 TEST(ScanTest, CaseCollision) {
   struct Case {
     std::vector<std::pair<StringList PackagePublic::*, List>> lists;
@@ -487,20 +490,20 @@ TEST(ScanTest, CaseCollision) {
   for (const Case& c : cases) {
     PackagePublic p;
     for (const auto& [field, names] : c.lists) p.*field = names;
-    EXPECT_EQ(CaseCollision(p), c.want);
+    EXPECT_EQ(Text(CaseCollision(p)), c.want);
   }
 }
 
 TEST(ScanTest, CFilesWithoutCgo) {
   PackagePublic p;
-  EXPECT_EQ(CFilesWithoutCgo(p), "");
+  EXPECT_EQ(Text(CFilesWithoutCgo(p)), "");
   p.CFiles = List{"a.c", "b.c"};
-  EXPECT_EQ(CFilesWithoutCgo(p), "C source files not allowed when not using cgo or SWIG: a.c b.c");
+  EXPECT_EQ(Text(CFilesWithoutCgo(p)), "C source files not allowed when not using cgo or SWIG: a.c b.c");
   p.SwigCXXFiles = List{"x.swigcxx"};
-  EXPECT_EQ(CFilesWithoutCgo(p), "");
+  EXPECT_EQ(Text(CFilesWithoutCgo(p)), "");
   p.SwigCXXFiles.reset();
   p.CgoFiles = List{"c.go"};
-  EXPECT_EQ(CFilesWithoutCgo(p), "");
+  EXPECT_EQ(Text(CFilesWithoutCgo(p)), "");
 }
 
 }  // namespace

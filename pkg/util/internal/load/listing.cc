@@ -1,12 +1,14 @@
 #include "pkg/util/internal/load/listing.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <set>
 
 #include "pkg/base/fscache.h"
 #include "pkg/base/path.h"
+#include "pkg/base/workpool.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loader.h"
@@ -67,6 +69,16 @@ std::vector<std::string> ExpandArgs(RunContext& run, const std::vector<std::stri
   return out;
 }
 
+// Ends the run when the staleness evaluation met a missing tool.
+void EndRunIfToolMissing(const lumbra::ErrorPtr& error) {
+  if (error == nullptr) return;
+  lumbra::StopWorkPools();  // no worker reads ahead while the process ends
+  std::string line = error->Message() + "\n";
+  fwrite(line.data(), 1, line.size(), stderr);
+  fflush(stderr);
+  exit(NoSuchToolError::kExitStatus);
+}
+
 }  // namespace
 
 void BuildModeInit() {}
@@ -75,7 +87,7 @@ std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector
   Loader& loader = *run.loader;
   if (!args.empty() && NamesGoFile(run.settings, run.fs, args[0])) {
     Package* p = loader.LoadFiles(args[0]);
-    ComputeStale(run, p);
+    EndRunIfToolMissing(ComputeStale(run, p));
     return {p};
   }
   std::vector<Package*> pkgs;
@@ -87,7 +99,7 @@ std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector
     if (!seen_pkg.insert(p).second) continue;
     pkgs.push_back(p);
   }
-  for (Package* p : pkgs) ComputeStale(run, p);
+  for (Package* p : pkgs) EndRunIfToolMissing(ComputeStale(run, p));
   return std::vector<PackagePublic*>(pkgs.begin(), pkgs.end());
 }
 

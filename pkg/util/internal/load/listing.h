@@ -132,7 +132,9 @@ void BuildModeInit();
 
 // The list operation on a list of arguments: one record per distinct package
 // that the arguments name, possibly none. Records are owned by `run`, shared
-// with its caches. May end the run (the loader's fatal conditions).
+// with its caches. May end the run (the loader's fatal conditions); a
+// missing toolchain tool (NoSuchToolError) ends it here, with its message
+// alone on standard error and status 2.
 std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector<std::string>& args);
 
 // Vendor resolution of `paths` for the package `pkg`, a record of `run`: each

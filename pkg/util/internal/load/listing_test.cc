@@ -1,6 +1,7 @@
 #include "pkg/util/internal/load/listing.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -550,6 +551,53 @@ TEST_F(LoadTest, LongImportChainsDoNotExhaustTheStack) {
   EXPECT_EQ(head->Error, nullptr);
   EXPECT_FALSE(head->Incomplete);
   EXPECT_EQ(head->Deps->size(), static_cast<size_t>(n - 1 + 4));  // + runtime and its closure
+}
+
+// Callers act on the kind of a listing error, never on its text.
+TEST_F(LoadTest, DirectoriesWithoutGoFilesHaveTheirErrorKind) {
+  Write("gopath/src/ex/nogo/doc.txt", "");
+  Write("gopath/src/ex/tagged/x.go", "// +build ignore\n\npackage x\n");
+  Write("gopath/src/ex/two/a.go", GoFile("a"));
+  Write("gopath/src/ex/two/b.go", GoFile("b"));
+  struct Case {
+    const char* path;
+    const char* text;
+    PackageError::Kind kind;
+  } cases[] = {
+      {"ex/nogo", "no Go files in ", PackageError::Kind::kNoGoFiles},
+      {"ex/tagged", "build constraints exclude all Go files in ", PackageError::Kind::kNoGoFiles},
+      {"ex/two", "found packages a (a.go) and b (b.go) in ", PackageError::Kind::kOther},
+      {"ex/missing", "cannot find package \"ex/missing\" in any of:", PackageError::Kind::kOther},
+  };
+  for (const Case& c : cases) {
+    Package* p = List(c.path);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->Error, nullptr) << c.path;
+    EXPECT_EQ(p->Error->Err.rfind(c.text, 0), 0u) << p->Error->Err;
+    EXPECT_EQ(p->Error->kind, c.kind) << c.path;
+  }
+}
+
+using LoadDeathTest = LoadTest;
+
+// The staleness evaluation only reports the missing tool; the listing ends
+// the run with its message alone and status 2, also with output pending.
+TEST_F(LoadDeathTest, MissingCompilerEndsTheRunWithStatusTwo) {
+  ASSERT_EQ(std::remove(Sub("goroot/pkg/tool/linux_amd64/compile").c_str()), 0);
+  // An installed ex/lib without stale dependencies (the implicit runtime and
+  // its closure installed too) needs the compiler's date.
+  Write("goroot/src/runtime/internal/sys/zversion.go", GoFile("sys"));
+  for (const char* target : {"goroot/pkg/linux_amd64/runtime.a", "goroot/pkg/linux_amd64/internal/abi.a",
+                             "goroot/pkg/linux_amd64/runtime/internal/sys.a",
+                             "gopath/pkg/linux_amd64/ex/lib.a"}) {
+    Write(target, "not an archive");
+  }
+  EXPECT_EXIT(
+      {
+        fputs("pending", stdout);
+        List("ex/lib");
+      },
+      testing::ExitedWithCode(2), "^go tool: no such tool \"compile\"\n$");
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The listing forms that are not import paths: "cmd/" commands, local
 // directories and named Go files.
-#include "pkg/base/errno.h"
 #include "pkg/util/internal/load/loader.h"
 
+#include "pkg/base/errno.h"
 #include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/importpath.h"

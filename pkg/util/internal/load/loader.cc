@@ -263,10 +263,10 @@ void Loader::Finish(Frame& frame) {
   if (!errors.empty()) p->DepsErrors = std::move(errors);
   p->loading = false;
   p->loaded = true;
-  std::string msg = CaseCollision(*p);
-  if (msg.empty()) msg = CFilesWithoutCgo(*p);
-  if (!msg.empty()) {
-    SetError(p, std::move(msg));
+  lumbra::ErrorPtr dir_error = CaseCollision(*p);
+  if (!dir_error) dir_error = CFilesWithoutCgo(*p);
+  if (dir_error) {
+    SetError(p, dir_error->Message());
     return;
   }
   if (!p->cmdline || p->ImportPath != ".") {

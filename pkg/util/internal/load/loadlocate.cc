@@ -1,6 +1,8 @@
 // Where a new package's directory is, and what its scan says.
 #include "pkg/util/internal/load/loader.h"
 
+#include <optional>
+
 #include "pkg/base/path.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/loaderrors.h"
@@ -78,22 +80,22 @@ const DirScan& Loader::PeekScan(const std::string& dir, const std::string& impor
 // or below a GOPATH tree's "src" when no earlier tree has a directory for the
 // same path; "" otherwise.
 std::string Loader::TreeImportPath(const std::string& dir) {
-  std::string rel;
+  std::optional<std::string> rel;
   if (!settings_.goroot.empty() &&
-      HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
-    return rel;
+      (rel = RelativeSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir)) && !rel->empty()) {
+    return *rel;
   }
   for (size_t i = 0; i < settings_.gopath.size(); ++i) {
-    if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
+    if (!(rel = RelativeSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir)) || rel->empty()) {
       continue;
     }
-    if (!settings_.goroot.empty() && fs_.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
+    if (!settings_.goroot.empty() && fs_.IsDir(lumbra::JoinPath({settings_.goroot, "src", *rel}))) {
       return "";
     }
     for (size_t j = 0; j < i; ++j) {
-      if (fs_.IsDir(lumbra::JoinPath({settings_.gopath[j], "src", rel}))) return "";
+      if (fs_.IsDir(lumbra::JoinPath({settings_.gopath[j], "src", *rel}))) return "";
     }
-    return rel;
+    return *rel;
   }
   return "";
 }
@@ -103,23 +105,23 @@ std::string Loader::TreeImportPath(const std::string& dir) {
 // unless an earlier tree has the same import path (then ConflictDir).
 void Loader::LocateLocal(Package* p, const std::string& dir) {
   p->Dir = dir;
-  std::string rel;
+  std::optional<std::string> rel;
   if (!settings_.goroot.empty() &&
-      HasSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir, &rel) && !rel.empty()) {
+      (rel = RelativeSubdir(lumbra::JoinPath({settings_.goroot, "src"}), dir)) && !rel->empty()) {
     p->Goroot = true;
     p->Root = settings_.goroot;
     return;
   }
   for (size_t i = 0; i < settings_.gopath.size(); ++i) {
-    if (!HasSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir, &rel) || rel.empty()) {
+    if (!(rel = RelativeSubdir(lumbra::JoinPath({settings_.gopath[i], "src"}), dir)) || rel->empty()) {
       continue;
     }
     std::string other;
-    if (!settings_.goroot.empty() && fs_.IsDir(lumbra::JoinPath({settings_.goroot, "src", rel}))) {
-      other = lumbra::JoinPath({settings_.goroot, "src", rel});
+    if (!settings_.goroot.empty() && fs_.IsDir(lumbra::JoinPath({settings_.goroot, "src", *rel}))) {
+      other = lumbra::JoinPath({settings_.goroot, "src", *rel});
     }
     for (size_t j = 0; j < i && other.empty(); ++j) {
-      std::string d = lumbra::JoinPath({settings_.gopath[j], "src", rel});
+      std::string d = lumbra::JoinPath({settings_.gopath[j], "src", *rel});
       if (fs_.IsDir(d)) other = d;
     }
     if (other.empty()) {
@@ -178,7 +180,9 @@ void Loader::Scan(Package* p, const ScanOptions& options) {
   CopyScanned(std::move(scan.pkg), p);
   p->import_pos = std::move(scan.import_pos);
   p->is_cmd = p->Name == "main";
-  if (scan.error) SetError(p, scan.error->Message());
+  if (!scan.error) return;
+  SetError(p, scan.error->Message());
+  if (scan.no_go_files) p->Error->kind = PackageError::Kind::kNoGoFiles;
 }
 
 }  // namespace load

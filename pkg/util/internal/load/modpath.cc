@@ -1,16 +1,15 @@
 #include "pkg/util/internal/load/modpath.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <optional>
 #include <vector>
 
-#include "pkg/base/path.h"
-#include "pkg/golang/quote.h"
-#include "pkg/base/text.h"
+#include "pkg/base/file.h"
 #include "pkg/base/fscache.h"
+#include "pkg/base/path.h"
+#include "pkg/base/text.h"
+#include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/importpath.h"
 
 namespace load {
@@ -18,27 +17,6 @@ namespace {
 
 // The release from which major-version paths resolve.
 constexpr int kModuleRelease = 11;
-
-// The content of the regular file `path`; false when it cannot be opened or
-// read, or is no regular file (a FIFO is never waited on).
-bool ReadRegularFile(const std::string& path, std::string* content) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buf[16384];
-  while (ok) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    content->append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
 
 // Whether `dir` holds a go.mod that is not a directory (links followed).
 bool HasGoMod(lumbra::FsCache& fs, const std::string& dir) {
@@ -100,9 +78,9 @@ bool ModuleImports::InModule(const VendorParent& parent) {
   const std::string src = lumbra::JoinPath({parent.root, "src"});
   std::string dir = lumbra::CleanPath(parent.dir);
   if (!lumbra::PathHasPrefix(dir, src)) {
-    std::string rel;
-    if (!HasSubdir(src, dir, &rel)) return false;
-    dir = lumbra::JoinPath({src, rel});
+    std::optional<std::string> rel = RelativeSubdir(src, dir);
+    if (!rel) return false;
+    dir = lumbra::JoinPath({src, *rel});
   }
   const std::string key_prefix = src + '\n';
   std::vector<std::string> passed;
@@ -128,8 +106,9 @@ bool ModuleImports::InModule(const VendorParent& parent) {
 const std::string& ModuleImports::ModulePath(const std::string& dir) {
   auto [it, inserted] = mod_path_.try_emplace(dir);
   if (inserted) {
-    std::string text;
-    if (ReadRegularFile(dir + "/go.mod", &text)) it->second = GoModModulePath(text);
+    // A FIFO in its place is never waited on.
+    lumbra::Result<std::string> text = lumbra::ReadFile(dir + "/go.mod", {.regular_only = true});
+    if (text.ok()) it->second = GoModModulePath(text.value);
   }
   return it->second;
 }

@@ -27,6 +27,16 @@ class PackageError final : public lumbra::Error {
   bool IsImportCycle = false;
   bool Hard = false;  // never set by the listing
 
+  // What the error is about, for callers that act on it: they test this,
+  // never the text.
+  enum class Kind {
+    kOther,
+    // The directory has no Go file to build: "no Go files in DIR" or "build
+    // constraints exclude all Go files in DIR".
+    kNoGoFiles,
+  };
+  Kind kind = Kind::kOther;
+
   // The error text:
   //   cycle:            Err "\npackage " stack joined by "\n\timports " "\n"
   //   Pos set:          Pos ": " Err

@@ -19,6 +19,7 @@
 
 #include "pkg/base/errno.h"
 #include "pkg/base/fatal.h"
+#include "pkg/base/file.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/experiment.h"
 
@@ -147,30 +148,6 @@ std::string LookPath(const SettingsSource& source, const std::string& name) {
   return name;
 }
 
-// Reads at most the first 1 MiB of `path` (the version files are far
-// smaller). Opened without blocking, so that a FIFO in the tree reads as
-// empty instead of waiting for a writer, and a device has a bound.
-std::string ReadSmallFile(const std::string& path, bool* ok) {
-  constexpr size_t kMax = 1 << 20;
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  *ok = fd >= 0;
-  if (!*ok) return "";
-  std::string text;
-  char buf[8192];
-  while (text.size() < kMax) {
-    ssize_t n = ::read(fd, buf, std::min(sizeof buf, kMax - text.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      // A read error (a directory, for one) is a file that cannot be read.
-      if (n < 0) *ok = false;
-      break;
-    }
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return *ok ? text : "";
-}
-
 bool IsIdentByte(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
@@ -218,12 +195,15 @@ int VersionFileRelease(std::string_view text) {
 }  // namespace
 
 int GorootRelease(const std::string& goroot) {
-  bool ok = false;
-  std::string text = ReadSmallFile(goroot + "/src/internal/goversion/goversion.go", &ok);
-  int n = ok ? VersionConstant(text) : -1;
+  // The version files are far smaller than the bound, which keeps anything
+  // else in their place (a device) from being read on and on.
+  constexpr lumbra::ReadFileOptions kVersionFile{.max_bytes = 1 << 20};
+  lumbra::Result<std::string> text =
+      lumbra::ReadFile(goroot + "/src/internal/goversion/goversion.go", kVersionFile);
+  int n = text.ok() ? VersionConstant(text.value) : -1;
   if (n < 1) {
-    text = ReadSmallFile(goroot + "/VERSION", &ok);
-    n = ok ? VersionFileRelease(text) : -1;
+    text = lumbra::ReadFile(goroot + "/VERSION", kVersionFile);
+    n = text.ok() ? VersionFileRelease(text.value) : -1;
   }
   return n < 1 ? 9 : n;
 }

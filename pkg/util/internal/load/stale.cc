@@ -1,9 +1,6 @@
 #include "pkg/util/internal/load/stale.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <string.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,8 +9,8 @@
 
 #include "pkg/base/errno.h"
 #include "pkg/base/fatal.h"
+#include "pkg/base/file.h"
 #include "pkg/base/path.h"
-#include "pkg/base/workpool.h"
 #include "pkg/util/internal/load/buildid.h"
 #include "pkg/util/internal/load/context.h"
 
@@ -22,31 +19,6 @@ namespace load {
 namespace {
 
 using lumbra::ErrnoText;
-
-// Reads a whole file; on failure sets `error` to the system error text of
-// the step that failed ("open P: ..." or "read P: ...").
-bool ReadWholeFile(const std::string& path, std::string* content, std::string* error) {
-  // Without blocking: a FIFO reads as empty instead of waiting for a writer.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *error = "open " + path + ": " + ErrnoText(errno);
-    return false;
-  }
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *error = "read " + path + ": " + ErrnoText(errno);
-      ::close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    content->append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return true;
-}
 
 bool Newer(const struct stat& a, const struct stat& b) {
   if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
@@ -79,19 +51,20 @@ State& StateOf(Package* p) {
   return p->stale;
 }
 
-[[noreturn]] void NoSuchTool(const char* name) {
-  std::fprintf(stderr, "go tool: no such tool \"%s\"\n", name);
-  std::fflush(stderr);
-  lumbra::StopWorkPools();
-  std::exit(2);
+// The status of one of the toolchain's tools; null when it does not exist.
+const lumbra::FileStatus* Tool(const Inputs& in, const char* name) {
+  const lumbra::FileStatus& st = in.fs.Stat(lumbra::JoinPath({in.s.goroot, "pkg/tool/linux_amd64", name}));
+  if (st.err == ENOENT || st.err == ENOTDIR) return nullptr;
+  return &st;
 }
 
-// The status of one of the toolchain's tools; ends the run when it is missing.
-const lumbra::FileStatus& Tool(const Inputs& in, const char* name) {
-  const lumbra::FileStatus& st = in.fs.Stat(lumbra::JoinPath({in.s.goroot, "pkg/tool/linux_amd64", name}));
-  if (st.err == ENOENT || st.err == ENOTDIR) NoSuchTool(name);
-  return st;
-}
+// What rules 11 to 16 found: whether the package is stale and why, or the
+// tool a rule needed that does not exist (which ends the run).
+struct Newness {
+  bool stale = false;
+  const char* reason = "";
+  const char* missing_tool = nullptr;
+};
 
 bool AnyDepStale(const Package* p) {
   for (const Package* d : p->deps) {
@@ -101,8 +74,8 @@ bool AnyDepStale(const Package* p) {
 }
 
 // Rules 11 to 16 (see stale.h), for a package whose target `t` exists and
-// whose dependencies are not stale. Returns whether it is stale, and why.
-std::pair<bool, const char*> CheckNewer(const Inputs& in, const Package* p, const struct stat& t) {
+// whose dependencies are not stale.
+Newness CheckNewer(const Inputs& in, const Package* p, const struct stat& t) {
   lumbra::FsCache& fs = in.fs;
   if (p->Standard) return {false, "standard package in Go release distribution"};
   for (const Package* d : p->deps) {
@@ -111,11 +84,13 @@ std::pair<bool, const char*> CheckNewer(const Inputs& in, const Package* p, cons
     if (!ds.ok() || Newer(ds.st, t)) return {true, "newer dependency"};
   }
   if (p->Root != in.s.goroot) {
-    const lumbra::FileStatus& c = Tool(in, "compile");
-    if (!c.ok() || Newer(c.st, t)) return {true, "newer compiler"};
+    const lumbra::FileStatus* c = Tool(in, "compile");
+    if (c == nullptr) return {.missing_tool = "compile"};
+    if (!c->ok() || Newer(c->st, t)) return {true, "newer compiler"};
     if (p->Name == "main") {
-      const lumbra::FileStatus& l = Tool(in, "link");
-      if (!l.ok() || Newer(l.st, t)) return {true, "newer linker"};
+      const lumbra::FileStatus* l = Tool(in, "link");
+      if (l == nullptr) return {.missing_tool = "link"};
+      if (!l->ok() || Newer(l->st, t)) return {true, "newer linker"};
     }
   }
   for (const StringList* list : {&p->GoFiles, &p->CFiles, &p->CXXFiles, &p->MFiles, &p->HFiles,
@@ -131,7 +106,9 @@ std::pair<bool, const char*> CheckNewer(const Inputs& in, const Package* p, cons
 }
 
 // Applies the rules of stale.h to one package whose imports were evaluated.
-void Evaluate(const Inputs& in, Memo& m, Package* p, State& st) {
+// Sets `*missing_tool` (and leaves the package as it was) when a rule needs
+// a tool that does not exist.
+void Evaluate(const Inputs& in, Memo& m, Package* p, State& st, const char** missing_tool) {
   if ((p->Goroot || p->Standard) && p->ImportPath == "unsafe") {
     p->Stale = false;
     p->StaleReason = "builtin package";
@@ -172,9 +149,13 @@ void Evaluate(const Inputs& in, Memo& m, Package* p, State& st) {
   if (recorded && *recorded != p->build_id) return MarkStale(m, p, st, "build ID mismatch");
   st.flips_seen = m.flips;
   if (AnyDepStale(p)) return MarkStale(m, p, st, "stale dependency");
-  auto [stale, reason] = CheckNewer(in, p, ts.st);
-  if (stale) return MarkStale(m, p, st, reason);
-  settle(reason, true);
+  Newness newness = CheckNewer(in, p, ts.st);
+  if (newness.missing_tool != nullptr) {
+    *missing_tool = newness.missing_tool;
+    return;
+  }
+  if (newness.stale) return MarkStale(m, p, st, newness.reason);
+  settle(newness.reason, true);
 }
 
 }  // namespace
@@ -192,13 +173,13 @@ void InitStaleAtLoad(RunContext& run, Package* p) {
     run.build_ids.zversion.clear();
     return;
   }
-  std::string content, error;
-  if (!ReadWholeFile(path, &content, &error)) lumbra::Fatal("go: " + error);
-  run.build_ids.zversion = std::move(content);
+  lumbra::Result<std::string> content = lumbra::ReadFile(path);
+  if (!content.ok()) lumbra::Fatal("go: " + content.error->Message());
+  run.build_ids.zversion = std::move(content.value);
 }
 
-void ComputeStale(RunContext& run, Package* listed) {
-  if (listed == nullptr) return;
+lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
+  if (listed == nullptr) return nullptr;
   const Inputs in{run.settings, run.fs, run.build_ids.recorded};
   Memo& m = run.stale;
   const uint64_t epoch = ++m.epoch;
@@ -234,9 +215,12 @@ void ComputeStale(RunContext& run, Package* listed) {
       stack.push_back({c, &cs});
       continue;
     }
-    Evaluate(in, m, f.p, *f.st);
+    const char* missing_tool = nullptr;
+    Evaluate(in, m, f.p, *f.st, &missing_tool);
+    if (missing_tool != nullptr) return std::make_shared<NoSuchToolError>(missing_tool);
     stack.pop_back();
   }
+  return nullptr;
 }
 
 }  // namespace load

@@ -3,7 +3,9 @@
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_STALE_H_
 
 #include <cstdint>
+#include <string>
 
+#include "pkg/base/error.h"
 #include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/settings.h"
 
@@ -60,13 +62,27 @@ void InitStaleAtLoad(RunContext& run, Package* p);
 //  16. otherwise: not stale, "".
 //
 // When the compiler or linker that rule 13 or 14 needs does not exist, the
-// run ends with "go tool: no such tool \"compile\"" (or "link") on standard
-// error and status 2.
+// evaluation stops there and returns a NoSuchToolError, which ends the run
+// (see PackagesAndErrors); otherwise it returns null.
 //
 // A package found not stale is not examined again at full cost: all its
 // inputs are fixed for the run except its dependencies' flags, which are
 // looked at again only when some package turned stale late.
-void ComputeStale(RunContext& run, Package* listed);
+lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed);
+
+// The error of a missing toolchain tool ("compile" or "link"). Its message
+// is the line that ends the run, "go tool: no such tool \"compile\"", with
+// kExitStatus; nothing else in the run reports it.
+class NoSuchToolError final : public lumbra::Error {
+ public:
+  static constexpr int kExitStatus = 2;
+  explicit NoSuchToolError(std::string tool) : tool_(std::move(tool)) {}
+  std::string Message() const override { return "go tool: no such tool \"" + tool_ + "\""; }
+  const std::string& tool() const { return tool_; }
+
+ private:
+  std::string tool_;
+};
 
 }  // namespace load
 

@@ -395,11 +395,20 @@ TEST(StaleTest, DeepImportChainDoesNotExhaustTheStack) {
   EXPECT_EQ(chain.back()->StaleReason, "no install target");
 }
 
-TEST(StaleDeathTest, MissingToolEndsTheRunWithStatusTwo) {
+// The error of a missing tool names it; the listing turns it into the end
+// of the run (see listing_test).
+void ExpectMissingTool(const lumbra::ErrorPtr& err, const std::string& tool) {
+  auto* missing = dynamic_cast<const NoSuchToolError*>(err.get());
+  ASSERT_NE(missing, nullptr) << (err ? err->Message() : "no error");
+  EXPECT_EQ(missing->tool(), tool);
+  EXPECT_EQ(missing->Message(), "go tool: no such tool \"" + tool + "\"");
+}
+
+TEST(StaleTest, MissingToolIsReportedAsItsOwnError) {
   {
     World w(/*tools=*/false);
     Package* p = w.Pkg("ex/a");
-    EXPECT_EXIT(ComputeStale(w.Run(), p), testing::ExitedWithCode(2), "^go tool: no such tool \"compile\"\n$");
+    ExpectMissingTool(ComputeStale(w.Run(), p), "compile");
   }
   {
     World w(/*tools=*/false);
@@ -409,14 +418,14 @@ TEST(StaleDeathTest, MissingToolEndsTheRunWithStatusTwo) {
     p->Name = "main";
     testutil::WriteFile(p->target, "not elf");
     SetMtime(p->target, kTargetTime);
-    EXPECT_EXIT(ComputeStale(w.Run(), p), testing::ExitedWithCode(2), "^go tool: no such tool \"link\"\n$");
+    ExpectMissingTool(ComputeStale(w.Run(), p), "link");
   }
   {
     // Packages of GOROOT never need the tools.
     World w(/*tools=*/false);
     Package* p = w.Pkg("fmt", w.s.goroot);
     p->Standard = false;
-    ComputeStale(w.Run(), p);
+    EXPECT_EQ(ComputeStale(w.Run(), p), nullptr);
     EXPECT_EQ(p->StaleReason, "");
   }
 }

@@ -10,8 +10,8 @@ namespace {
 // The settings and package fields that decide a target.
 struct TargetCase {
   const char* name;
-  std::string goos = "linux", goarch = "amd64", gobin;
-  std::string pkg_name, dir, import_path, root;
+  std::string goos = "linux", goarch = "amd64", gobin = "";
+  std::string pkg_name, dir, import_path, root = "";
   bool goroot = false, local = false, cmdline = false;
   std::string want;
 };

@@ -37,18 +37,14 @@ bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir) {
   return false;
 }
 
-bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel) {
-  auto try_pair = [rel](const std::string& r, const std::string& d) {
-    if (!lumbra::PathHasPrefix(d, r)) return false;
-    if (d.size() == r.size()) {
-      rel->clear();
-    } else {
-      *rel = d.substr(r == "/" ? 1 : r.size() + 1);
-    }
-    return true;
+std::optional<std::string> RelativeSubdir(const std::string& root, const std::string& dir) {
+  auto try_pair = [](const std::string& r, const std::string& d) -> std::optional<std::string> {
+    if (!lumbra::PathHasPrefix(d, r)) return std::nullopt;
+    if (d.size() == r.size()) return std::string();
+    return d.substr(r == "/" ? 1 : r.size() + 1);
   };
   std::string r = lumbra::CleanPath(root), d = lumbra::CleanPath(dir);
-  if (try_pair(r, d)) return true;
+  if (std::optional<std::string> rel = try_pair(r, d)) return rel;
   return try_pair(ExpandPath(r), ExpandPath(d));
 }
 
@@ -89,8 +85,10 @@ std::vector<std::string> VendorDirsTried(const Settings& settings, lumbra::FsCac
                                          const std::string& src_dir, const std::string& path) {
   std::vector<std::string> tried;
   auto search = [&](const std::string& tree) {
-    std::string sub;
-    if (tree.empty() || !HasSubdir(tree, src_dir, &sub)) return;
+    if (tree.empty()) return;
+    std::optional<std::string> below = RelativeSubdir(tree, src_dir);
+    if (!below) return;
+    std::string sub = std::move(*below);
     if (sub != "src" && sub.rfind("src/", 0) != 0) return;
     if (sub.find("/testdata/") != std::string::npos) return;
     for (;;) {

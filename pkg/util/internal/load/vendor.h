@@ -3,6 +3,7 @@
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_VENDOR_H_
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_VENDOR_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,9 @@ bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir);
 std::string ExpandPath(const std::string& path);
 
 // The relative form of `dir` below `root` ("" for `root` itself) when `dir`
-// lies in `root`, lexically or once links are resolved in both; false when
+// lies in `root`, lexically or once links are resolved in both; nullopt when
 // it does not.
-bool HasSubdir(const std::string& root, const std::string& dir, std::string* rel);
+std::optional<std::string> RelativeSubdir(const std::string& root, const std::string& dir);
 
 // The directories "V/vendor/P" that a search for P from `src_dir` tries, for
 // every V from `src_dir` up to the "src" directory of each tree (GOROOT, then

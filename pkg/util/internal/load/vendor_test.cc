@@ -90,13 +90,12 @@ TEST_F(VendorTest, DirectoriesTriedByAFailedSearch) {
   EXPECT_TRUE(VendorDirsTried(s, fs_, tmp_.Sub("elsewhere"), "nope").empty());
 }
 
-TEST(HasSubdirTest, LexicalThenThroughLinks) {
-  std::string rel;
-  EXPECT_TRUE(HasSubdir("/a/b", "/a/b/c/d", &rel));
-  EXPECT_EQ(rel, "c/d");
-  EXPECT_TRUE(HasSubdir("/a/b", "/a/b", &rel));
-  EXPECT_EQ(rel, "");
-  EXPECT_FALSE(HasSubdir("/a/b", "/a/bc", &rel));
+TEST(RelativeSubdirTest, Lexical) {
+  EXPECT_EQ(RelativeSubdir("/a/b", "/a/b/c/d"), "c/d");
+  EXPECT_EQ(RelativeSubdir("/a/b/", "/a//b/c"), "c");
+  EXPECT_EQ(RelativeSubdir("/a/b", "/a/b"), "");
+  EXPECT_EQ(RelativeSubdir("/", "/a"), "a");
+  EXPECT_EQ(RelativeSubdir("/a/b", "/a/bc"), std::nullopt);
 }
 
 }  // namespace
