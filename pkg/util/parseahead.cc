@@ -7,7 +7,7 @@ namespace util {
 ParseAhead::ParseAhead(lumbra::WorkPool* pool, std::vector<std::string> paths)
     : shared_(std::make_shared<Shared>(std::move(paths))),
       pool_(pool != nullptr && pool->workers() > 0 ? pool : nullptr),
-      window_(pool_ != nullptr ? 8 * pool_->workers() : 0) {}
+      window_(pool_ != nullptr ? std::max<size_t>(256, 64 * pool_->workers()) : 0) {}
 
 ParseAhead::~ParseAhead() { shared_->abandoned.store(true, std::memory_order_relaxed); }
 

@@ -24,8 +24,10 @@
 namespace util {
 
 // The parses of one list. Take and the destructor are called by one thread
-// (the taker); the workers only fill the results. At most a few files per
-// worker are parsed ahead of the last one taken, so memory stays bounded.
+// (the taker); the workers only fill the results. A bounded number of files
+// (some dozens per worker, so that one large file does not leave the other
+// workers idle) is parsed ahead of the last one taken; a parse keeps only
+// the package clause and the imports, so memory stays small.
 class ParseAhead {
  public:
   ParseAhead(lumbra::WorkPool* pool, std::vector<std::string> paths);

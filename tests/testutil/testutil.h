@@ -28,6 +28,12 @@ class TempDir {
   std::string path_;
 };
 
+// Writes below `t`'s `rel` a GOROOT with just enough of a standard library
+// (runtime, unsafe, errors, fmt, os, strings, flag, testing and what they
+// need) and the compiler and linker files, for packages to load without
+// errors.
+void WriteTinyGoroot(const TempDir& t, const std::string& rel);
+
 // Writes a file, creating its parent directories. Aborts the test on failure.
 void WriteFile(const std::string& path, const std::string& content);
 void MakeDirs(const std::string& path);
