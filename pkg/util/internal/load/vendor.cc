@@ -11,7 +11,6 @@
 namespace load {
 namespace {
 
-
 [[noreturn]] void LayoutFatal(const VendorParent& parent, const std::string& root,
                               const std::string& dir, const std::string& expand_root,
                               const std::string& expand_dir) {
