@@ -249,23 +249,14 @@ std::string HeadReader::Error() const {
   return io_error_;
 }
 
-// A ByteSource over text held in memory.
-class TextSource final : public ByteSource {
- public:
-  explicit TextSource(std::string_view text) : text_(text) {}
-  long Read(std::string* buf, size_t max, int*) override {
-    size_t n = std::min(max, text_.size() - at_);
-    buf->append(text_.substr(at_, n));
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view text_;
-  size_t at_ = 0;
-};
-
 }  // namespace
+
+long TextSource::Read(std::string* buf, size_t max, int*) {
+  size_t n = std::min({max, piece_, text_.size() - at_});
+  buf->append(text_.substr(at_, n));
+  at_ += n;
+  return static_cast<long>(n);
+}
 
 long FdSource::Read(std::string* buf, size_t max, int* err) {
   size_t old = buf->size();

@@ -5,6 +5,8 @@
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_HEADER_H_
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_HEADER_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -62,6 +64,21 @@ Header ReadLeadingComments(ByteSource* src, const std::string& name);
 // text already).
 Header ReadGoHeader(std::string_view text);
 Header ReadLeadingComments(std::string_view text);
+
+// A ByteSource over text held in memory (not owned), handing out at most
+// `piece` bytes a read (all that is asked, by default): small pieces show
+// that a reader does not depend on how its bytes arrive.
+class TextSource final : public ByteSource {
+ public:
+  explicit TextSource(std::string_view text, size_t piece = SIZE_MAX)
+      : text_(text), piece_(piece) {}
+  long Read(std::string* buf, size_t max, int* err) override;
+
+ private:
+  std::string_view text_;
+  size_t piece_;
+  size_t at_ = 0;
+};
 
 // A ByteSource over an open file descriptor (not owned).
 class FdSource final : public ByteSource {

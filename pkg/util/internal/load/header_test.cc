@@ -115,22 +115,6 @@ TEST(HeaderTest, ReadsLargeFilesInChunks) {
   ::close(fd);
 }
 
-// A source that hands out its text in pieces of a few bytes.
-class TrickleSource final : public ByteSource {
- public:
-  explicit TrickleSource(std::string_view text) : text_(text) {}
-  long Read(std::string* buf, size_t max, int*) override {
-    size_t n = std::min({max, size_t{3}, text_.size() - at_});
-    buf->append(text_.substr(at_, n));
-    at_ += n;
-    return static_cast<long>(n);
-  }
-
- private:
-  std::string_view text_;
-  size_t at_ = 0;
-};
-
 TEST(HeaderTest, OnePassAgreesWithReadingThenParsing) {
   const std::string long_comment = "/* " + std::string(9000, 'c') + " */\n";
   const std::string cases[] = {
@@ -167,7 +151,7 @@ TEST(HeaderTest, OnePassAgreesWithReadingThenParsing) {
     std::string want = DescribeParsedHead(ReadThenParseGoHeader(text, "d/x.go"));
     EXPECT_EQ(DescribeParsedHead(ReadAndParseGoHeader(text, "d/x.go")), want)
         << testing::PrintToString(text);
-    TrickleSource src(text);
+    TextSource src(text, 3);  // a few bytes a read
     EXPECT_EQ(DescribeParsedHead(ReadAndParseGoHeader(&src, "d/x.go")), want)
         << testing::PrintToString(text);
   }
