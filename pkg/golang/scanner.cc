@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pkg/base/path.h"
+#include "pkg/base/unicode.h"
 #include "pkg/base/utf8.h"
 #include "pkg/golang/stop_bytes.h"
 
@@ -110,36 +111,18 @@ std::string QuoteRune(int ch) {
   return s;
 }
 
-bool IsPrintable(int ch) {
-  if (ch == ' ') return true;
-  if (ch < 0 || ch > 0x10FFFF) return false;
-  switch (utf8proc_category(ch)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-    case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-    case UTF8PROC_CATEGORY_PC:
-    case UTF8PROC_CATEGORY_PD:
-    case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE:
-    case UTF8PROC_CATEGORY_PI:
-    case UTF8PROC_CATEGORY_PF:
-    case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM:
-    case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
-      return true;
-    default:
-      return false;
+// The "%#U" form of a code point: "U+0041 'A'", or "U+0041" alone when the
+// code point is not printable.
+std::string FormatRuneU(int ch) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
+  std::string s = buf;
+  if (ch >= 0 && lumbra::IsPrint(static_cast<char32_t>(ch))) {
+    s += " '";
+    lumbra::AppendRune(&s, static_cast<char32_t>(ch));
+    s += "'";
   }
+  return s;
 }
 
 }  // namespace
@@ -162,18 +145,6 @@ bool IsGoLetter(int ch) {
 bool IsGoDigit(int ch) {
   if (ch < 0x80) return IsDecimal(ch);
   return ch <= 0x10FFFF && utf8proc_category(ch) == UTF8PROC_CATEGORY_ND;
-}
-
-std::string FormatRuneU(int ch) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
-  std::string s = buf;
-  if (IsPrintable(ch)) {
-    s += " '";
-    lumbra::AppendRune(&s, static_cast<char32_t>(ch));
-    s += "'";
-  }
-  return s;
 }
 
 Scanner::Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments,
@@ -1029,98 +1000,6 @@ TokenInfo Scanner::Scan() {
     insert_semi_ = insert_semi;
     return t;
   }
-}
-
-}  // namespace golang
-
-namespace golang {
-
-int DecodeGoRune(std::string_view s, size_t i, int* width) {
-  size_t size;
-  int r = static_cast<int>(lumbra::DecodeRune(s.substr(i), &size));
-  *width = static_cast<int>(size);
-  return r;
-}
-
-bool IsGraphicRune(int r) {
-  if (IsPrintable(r)) return true;
-  return r >= 0 && r <= 0x10FFFF && utf8proc_category(r) == UTF8PROC_CATEGORY_ZS;
-}
-
-bool UnquoteGoString(std::string_view lit, std::string* out) {
-  out->clear();
-  if (lit.size() < 2 || lit.front() != lit.back()) return false;
-  char quote = lit.front();
-  std::string_view in = lit.substr(1, lit.size() - 2);
-  if (quote == '`') {
-    if (in.find('`') != std::string_view::npos) return false;
-    out->reserve(in.size());
-    for (char c : in) {
-      if (c != '\r') *out += c;
-    }
-    return true;
-  }
-  if (quote != '"') return false;
-  if (in.find('\n') != std::string_view::npos) return false;
-  out->reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    // Plain text up to the next quote or escape goes over as it is.
-    size_t stop = in.find_first_of("\"\\", i);
-    if (stop == std::string_view::npos) stop = in.size();
-    out->append(in.substr(i, stop - i));
-    i = stop;
-    if (i == in.size()) break;
-    char c = in[i];
-    if (c == '"') return false;
-    if (i + 1 >= in.size()) return false;
-    char e = in[i + 1];
-    i += 2;
-    switch (e) {
-      case 'a': *out += '\a'; break;
-      case 'b': *out += '\b'; break;
-      case 'f': *out += '\f'; break;
-      case 'n': *out += '\n'; break;
-      case 'r': *out += '\r'; break;
-      case 't': *out += '\t'; break;
-      case 'v': *out += '\v'; break;
-      case '\\': *out += '\\'; break;
-      case '"': *out += '"'; break;
-      case 'x':
-      case 'u':
-      case 'U': {
-        size_t n = e == 'x' ? 2 : e == 'u' ? 4 : 8;
-        if (i + n > in.size()) return false;
-        unsigned v = 0;
-        for (size_t k = 0; k < n; ++k) {
-          int d = DigitVal(static_cast<unsigned char>(in[i + k]));
-          if (d >= 16) return false;
-          v = v * 16 + static_cast<unsigned>(d);
-        }
-        i += n;
-        if (e == 'x') {
-          *out += static_cast<char>(v);
-        } else {
-          if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) return false;
-          lumbra::AppendRune(out, static_cast<char32_t>(v));
-        }
-        break;
-      }
-      default: {
-        if (e < '0' || e > '7' || i + 2 > in.size()) return false;
-        unsigned v = static_cast<unsigned>(e - '0');
-        for (size_t k = 0; k < 2; ++k) {
-          char d = in[i + k];
-          if (d < '0' || d > '7') return false;
-          v = v * 8 + static_cast<unsigned>(d - '0');
-        }
-        i += 2;
-        if (v > 255) return false;
-        *out += static_cast<char>(v);
-      }
-    }
-  }
-  return true;
 }
 
 }  // namespace golang

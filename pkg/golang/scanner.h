@@ -121,22 +121,6 @@ class Scanner {
 bool IsGoLetter(int ch);
 bool IsGoDigit(int ch);
 
-// Decodes the UTF-8 sequence at s[i] as Go does: an invalid sequence is
-// U+FFFD of width 1.
-int DecodeGoRune(std::string_view s, size_t i, int* width);
-
-// Whether a code point is graphic in Go's sense (letters, marks, numbers,
-// punctuation, symbols and spaces).
-bool IsGraphicRune(int r);
-
-// Interprets a Go string literal (double-quoted or back-quoted, delimiters
-// included) into its value; false when it is not a well-formed literal.
-bool UnquoteGoString(std::string_view lit, std::string* out);
-
-// The "%#U" form of a code point: "U+0041 'A'", or "U+0000" when the code
-// point is not printable.
-std::string FormatRuneU(int ch);
-
 }  // namespace golang
 
 #endif  // LUMBRA_PKG_GOLANG_SCANNER_H_
