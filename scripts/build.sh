@@ -8,9 +8,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Whether compiler warnings fail these builds (set to ON once the whole tree
-# builds without warnings under gcc and clang).
-werror=OFF
+# Whether compiler warnings fail these builds: off for a user's build (another
+# compiler release may warn about what these do not), on in CI.
+werror=${LUMBRA_WERROR:-OFF}
 
 asan=false
 clang=false

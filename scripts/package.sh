@@ -65,7 +65,7 @@ if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
   fail "dpkg-buildpackage failed"
 fi
 [ -f "$deb" ] || fail "no $deb was built"
-[ -z "$out_dir" ] || cp "$deb" "$out_dir/"
+[ -z "$out_dir" ] || { mkdir -p "$out_dir" && cp "$deb" "$out_dir/"; }
 
 echo "== checking the package's contents"
 contents=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | LC_ALL=C sort)

@@ -10,6 +10,9 @@
 
 namespace load {
 
+// The import path of a listing of named Go files.
+inline constexpr char kCmdlinePath[] = "command-line-arguments";
+
 // A listing argument in canonical form: a path beginning "./" keeps that
 // prefix and has the rest cleaned ("./." becomes "."); any other path is
 // cleaned (the empty path becomes ".").

@@ -27,7 +27,6 @@ inline bool HasVendorElement(std::string_view path) {
   return path.starts_with("vendor/") || path.find("/vendor/") != std::string_view::npos;
 }
 
-inline constexpr char kCmdlinePath[] = "command-line-arguments";
 
 // How one import (or one listed path) is being loaded.
 struct ImportCall {

@@ -6,11 +6,11 @@
 
 #include "pkg/base/fatal.h"
 #include "pkg/base/path.h"
+#include "pkg/util/internal/load/importpath.h"
 
 namespace load {
 namespace {
 
-constexpr char kCmdlinePath[] = "command-line-arguments";
 
 [[noreturn]] void LayoutFatal(const VendorParent& parent, const std::string& root,
                               const std::string& dir, const std::string& expand_root,
