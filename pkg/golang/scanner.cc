@@ -37,6 +37,23 @@ constexpr IdentBytes MakeIdentBytes() {
 
 constexpr IdentBytes kIdentBytes = MakeIdentBytes();
 
+// Which bytes are blanks between tokens: 1 for ' ', '\t' and '\r', 2 for a
+// line end (a blank only while no semicolon is due).
+struct BlankBytes {
+  unsigned char kind[256];
+};
+
+constexpr BlankBytes MakeBlankBytes() {
+  BlankBytes t{};
+  t.kind[static_cast<unsigned char>(' ')] = 1;
+  t.kind[static_cast<unsigned char>('\t')] = 1;
+  t.kind[static_cast<unsigned char>('\r')] = 1;
+  t.kind[static_cast<unsigned char>('\n')] = 2;
+  return t;
+}
+
+constexpr BlankBytes kBlankBytes = MakeBlankBytes();
+
 // Whether a character begins an identifier, ASCII decided inline.
 inline bool BeginsIdent(int ch) {
   if (ch < 0x80) return ch >= 0 && IsLetterAscii(ch);
@@ -242,9 +259,9 @@ LUMBRA_ALWAYS_INLINE void Scanner::SkipWhitespace() {
   size_t n = src_.size();
   size_t i = static_cast<size_t>(offset_);  // ch_ is the ASCII byte there
   for (; i < n; ++i) {
-    char c = s[i];
-    if (c == ' ' || c == '\t' || c == '\r') continue;
-    if (c == '\n' && !insert_semi_) {
+    unsigned kind = kBlankBytes.kind[static_cast<unsigned char>(s[i])];
+    if (kind == 1) continue;
+    if (kind == 2 && !insert_semi_) {
       NoteLineEnd(i);
       continue;
     }
