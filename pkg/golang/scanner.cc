@@ -246,6 +246,11 @@ void Scanner::NoteLineEnd(size_t nl) {
   if (report_ && nl + 1 < src_.size()) line_starts_.push_back(static_cast<int>(nl) + 1);
 }
 
+LUMBRA_ALWAYS_INLINE std::string_view Scanner::Text(int from) const {
+  // from <= offset_ <= src_.size() always: no bounds check is needed.
+  return std::string_view(src_.data() + from, static_cast<size_t>(offset_ - from));
+}
+
 int Scanner::Peek() const {
   if (static_cast<size_t>(rd_offset_) < src_.size()) {
     return static_cast<unsigned char>(src_[rd_offset_]);
@@ -404,7 +409,7 @@ std::string_view Scanner::ScanComment() {
     }
     if (!terminated) Error(offs, "comment not terminated");
   }
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = Text(offs);
   if (num_cr > 0 && lit.size() >= 2 && lit[1] == '/' && lit.back() == '\r') {
     lit.remove_suffix(1);
     --num_cr;
@@ -538,7 +543,7 @@ LUMBRA_ALWAYS_INLINE std::string_view Scanner::ScanIdentifier() {
     while (i < n && kIdentBytes.in[static_cast<unsigned char>(s[i])]) ++i;
     if (i > static_cast<size_t>(offset_)) JumpTo(i);
   }
-  return src_.substr(offs, offset_ - offs);
+  return Text(offs);
 }
 
 void Scanner::ScanDigits(int base, int* invalid, int* digsep) {
@@ -649,7 +654,7 @@ Token Scanner::ScanNumber() {
     Next();
   }
 
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = Text(offs);
   if (tok == Token::kInt && invalid >= 0) {
     Error(invalid, "invalid digit " + QuoteRune(static_cast<unsigned char>(src_[invalid])) +
                        " in " + std::string(LitName(prefix)));
@@ -793,7 +798,7 @@ std::string_view Scanner::ScanRawString() {
     if (c == '`') break;
     if (c == '\r') has_cr = true;
   }
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = Text(offs);
   if (has_cr) lit = StripCR(lit, false, &scratch_);
   return lit;
 }
@@ -861,7 +866,7 @@ TokenInfo Scanner::Scan() {
     if (IsDecimal(ch) || (ch == '.' && IsDecimal(Peek()))) {
       int offs = offset_;
       t.tok = ScanNumber();
-      t.lit = src_.substr(offs, offset_ - offs);
+      t.lit = Text(offs);
       insert_semi_ = true;
       return t;
     }
@@ -885,13 +890,13 @@ TokenInfo Scanner::Scan() {
         insert_semi = true;
         t.tok = Token::kString;
         ScanString();
-        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        t.lit = Text(t.pos);
         break;
       case '\'':
         insert_semi = true;
         t.tok = Token::kChar;
         ScanRune();
-        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        t.lit = Text(t.pos);
         break;
       case '`':
         insert_semi = true;
@@ -1011,7 +1016,7 @@ TokenInfo Scanner::Scan() {
         if (ch != kBom) Error(t.pos, "illegal character " + FormatRuneU(ch));
         insert_semi = insert_semi_;
         t.tok = Token::kIllegal;
-        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        t.lit = Text(t.pos);
         break;
     }
     insert_semi_ = insert_semi;

@@ -83,6 +83,8 @@ class Scanner {
   void JumpTo(size_t p);
   // Notes the start of the line after a line end at `nl`, as Next would.
   void NoteLineEnd(size_t nl);
+  // The source from offset `from` up to ch_.
+  std::string_view Text(int from) const;
   int Peek() const;
   void Error(int offset, std::string msg);
   void SkipWhitespace();
