@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds lumbra in build/ (and, with --asan, the sanitizer
-# build in build-asan/; with --clang, a build with clang in build-clang/).
+# build in build-asan/; with --tsan, the ThreadSanitizer build in
+# build-tsan/; with --clang, a build with clang in build-clang/).
 # Run from anywhere.
 #
-#   scripts/build.sh [--asan] [--clang]
+#   scripts/build.sh [--asan] [--tsan] [--clang]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -13,12 +14,14 @@ jobs=$(nproc 2>/dev/null || echo 2)
 werror=${LUMBRA_WERROR:-OFF}
 
 asan=false
+tsan=false
 clang=false
 for arg in "$@"; do
   case $arg in
     --asan) asan=true ;;
+    --tsan) tsan=true ;;
     --clang) clang=true ;;
-    *) echo "usage: scripts/build.sh [--asan] [--clang]" >&2; exit 2 ;;
+    *) echo "usage: scripts/build.sh [--asan] [--tsan] [--clang]" >&2; exit 2 ;;
   esac
 done
 
@@ -34,6 +37,11 @@ cmake --build build -j "$jobs"
 if $asan; then
   configure build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMBRA_SANITIZE=ON
   cmake --build build-asan -j "$jobs"
+fi
+if $tsan; then
+  # Optimised a little, so that the end-to-end runs stay quick.
+  configure build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMBRA_TSAN=ON
+  cmake --build build-tsan -j "$jobs"
 fi
 if $clang; then
   # Unoptimised: it is there to compile the whole tree (benchmarks included)

@@ -31,23 +31,7 @@ std::string Join(const std::vector<std::string>& lines) {
 class Workspace {
  public:
   Workspace() {
-    const char* std_files[][2] = {
-        {"runtime/runtime.go", "package runtime\n"},
-        {"runtime/internal/sys/sys.go", "package sys\n"},
-        {"runtime/internal/sys/zversion.go", "package sys\n\nconst TheVersion = `go1.9`\n"},
-        {"runtime/cgo/cgo.go", "package cgo\n"},
-        {"syscall/syscall.go", "package syscall\n"},
-        {"unsafe/unsafe.go", "package unsafe\n"},
-        {"errors/errors.go", "package errors\n"},
-        {"fmt/fmt.go", "package fmt\n\nimport _ \"errors\"\n"},
-        {"os/os.go", "package os\n\nimport _ \"errors\"\n"},
-        {"strings/strings.go", "package strings\n"},
-        {"flag/flag.go", "package flag\n\nimport _ \"os\"\n"},
-        {"testing/testing.go", "package testing\n\nimport _ \"flag\"\n"},
-    };
-    for (const auto& f : std_files) t_.Write(std::string("goroot/src/") + f[0], f[1]);
-    t_.Write("goroot/pkg/tool/linux_amd64/compile", "");
-    t_.Write("goroot/pkg/tool/linux_amd64/link", "");
+    testutil::WriteTinyGoroot(t_, "goroot");
     t_.Mkdir("gopath/src");
   }
 

@@ -261,6 +261,7 @@ TEST_F(Robust, FifosAmongTheLoadersFiles) {
 // A 50 MB file of one long expression is parsed whole; an expression nested
 // a million levels deep fails with the parser's limit, not the stack.
 TEST_F(Robust, HugeAndDeeplyNestedSources) {
+  if (testutil::kThreadSanitizer) GTEST_SKIP() << "too deep for ThreadSanitizer's call records";
   std::string huge = "package h\n\nvar X = ";
   huge.reserve(50u << 20);
   while (huge.size() < (50u << 20)) huge += "1 + ";

@@ -12,6 +12,7 @@
 #include "cmd/lumbra/options.h"
 #include "cmd/lumbra/output.h"
 #include "cmd/lumbra/reports.h"
+#include "pkg/base/workpool.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/run.h"
@@ -63,9 +64,7 @@ int Finish(int status) {
   return status;
 }
 
-}  // namespace
-
-int Main(int argc, char** argv) {
+int RunMain(int argc, char** argv) {
   // A closed pipe on either stream is a failed write, not the end of the
   // process.
   ::signal(SIGPIPE, SIG_IGN);
@@ -89,6 +88,16 @@ int Main(int argc, char** argv) {
     return 1;
   }
   return Finish(0);
+}
+
+}  // namespace
+
+int Main(int argc, char** argv) {
+  int status = RunMain(argc, argv);
+  // The run context is never freed, but no worker reading ahead for it may
+  // outlive the run: the process's own teardown follows.
+  StopWorkPools();
+  return status;
 }
 
 }  // namespace lumbra

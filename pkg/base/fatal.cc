@@ -8,6 +8,8 @@
 
 #include <iostream>
 
+#include "pkg/base/workpool.h"
+
 namespace lumbra {
 
 namespace {
@@ -15,6 +17,7 @@ namespace {
 // Flushes standard output, writes `line` (given a line end when it has none)
 // to standard error, and ends the process with `status`.
 [[noreturn]] void EndWithLine(std::string line, int status) {
+  StopWorkPools();
   std::cout.flush();
   fflush(stdout);
   if (line.empty() || line.back() != '\n') line.push_back('\n');

@@ -6,9 +6,9 @@
 
 namespace lumbra {
 
-// Flushes standard output, writes "YYYY/MM/DD HH:MM:SS " (local time),
-// `message` and a line end (unless it ends in one) to standard error, and ends
-// the process with `status`.
+// Stops the worker pools (StopWorkPools), flushes standard output, writes
+// "YYYY/MM/DD HH:MM:SS " (local time), `message` and a line end (unless it
+// ends in one) to standard error, and ends the process with `status`.
 [[noreturn]] void Fatal(const std::string& message, int status = 1);
 
 // The same without the date and time: for the toolchain's own complaints

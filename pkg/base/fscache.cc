@@ -9,32 +9,34 @@
 namespace lumbra {
 
 const FileStatus& FsCache::Stat(const std::string& path) {
-  auto [it, inserted] = stat_.try_emplace(path);
-  if (!inserted) return it->second;
-  // A path already examined without following links that is no link has
-  // that same status (the walk examines every directory so before loading it).
-  if (auto l = lstat_.find(path); l != lstat_.end() && l->second.ok() && !S_ISLNK(l->second.st.st_mode)) {
-    it->second = l->second;
-  } else if (::stat(path.c_str(), &it->second.st) != 0) {
-    it->second.err = errno;
-  }
-  return it->second;
+  return stat_.Get(path, [&](FileStatus& out) {
+    // A path already examined without following links that is no link has
+    // that same status (the walk examines every directory so before loading
+    // it).
+    if (const FileStatus* l = lstat_.Peek(path); l != nullptr && l->ok() && !S_ISLNK(l->st.st_mode)) {
+      out = *l;
+    } else if (::stat(path.c_str(), &out.st) != 0) {
+      out.err = errno;
+    }
+  });
 }
 
 const FileStatus& FsCache::Lstat(const std::string& path) {
-  auto [it, inserted] = lstat_.try_emplace(path);
-  if (inserted && ::lstat(path.c_str(), &it->second.st) != 0) it->second.err = errno;
-  return it->second;
+  return lstat_.Get(path, [&](FileStatus& out) {
+    if (::lstat(path.c_str(), &out.st) != 0) out.err = errno;
+  });
 }
 
 const DirListing& FsCache::ReadDir(const std::string& dir) {
-  auto [it, inserted] = dirs_.try_emplace(dir);
-  if (!inserted) return it->second;
-  DirListing& out = it->second;
+  return dirs_.Get(dir, [&](DirListing& out) { List(dir, &out); });
+}
+
+void FsCache::List(const std::string& dir, DirListing* listing) {
+  DirListing& out = *listing;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) {
     out.err = errno;
-    return out;
+    return;
   }
   const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
   for (;;) {
@@ -64,7 +66,6 @@ const DirListing& FsCache::ReadDir(const std::string& dir) {
   }
   std::sort(out.entries.begin(), out.entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
-  return out;
 }
 
 }  // namespace lumbra

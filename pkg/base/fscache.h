@@ -8,15 +8,18 @@
 //
 // Every answer is a pure function of the file system at the time it is first
 // asked for, so whoever asks first (the one thread of control, or a worker
-// reading ahead of it) gets the same answer as any later caller.
+// reading ahead of it) gets the same answer as any later caller. Each answer
+// is computed once: a caller that asks while another thread computes it
+// waits for that answer.
 #ifndef LUMBRA_PKG_BASE_FSCACHE_H_
 #define LUMBRA_PKG_BASE_FSCACHE_H_
 
 #include <sys/stat.h>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
+
+#include "pkg/base/oncemap.h"
 
 namespace lumbra {
 
@@ -45,8 +48,9 @@ struct DirListing {
 };
 
 // The cache of one run. Answers are handed out by reference and stay valid
-// (and unchanged) for the cache's life. Not thread-safe: one thread asks at a
-// time.
+// (and unchanged) for the cache's life. Thread-safe: every method may be
+// called from any thread; the calls it makes never block on a special file
+// (no file is opened).
 class FsCache {
  public:
   const FileStatus& Stat(const std::string& path);   // links followed
@@ -55,9 +59,11 @@ class FsCache {
   bool IsDir(const std::string& path) { return Stat(path).IsDir(); }
 
  private:
-  std::unordered_map<std::string, FileStatus> stat_;
-  std::unordered_map<std::string, FileStatus> lstat_;
-  std::unordered_map<std::string, DirListing> dirs_;
+  void List(const std::string& dir, DirListing* out);
+
+  OnceMap<FileStatus> stat_;
+  OnceMap<FileStatus> lstat_;
+  OnceMap<DirListing> dirs_;
 };
 
 }  // namespace lumbra

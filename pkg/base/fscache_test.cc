@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "tests/testutil/testutil.h"
 
 namespace lumbra {
@@ -30,6 +33,48 @@ TEST(FsCacheTest, StatAfterLstatFollowsLinks) {
 
   EXPECT_TRUE(fs.Lstat(t.Sub("d/dangling.go")).ok());
   EXPECT_EQ(fs.Stat(t.Sub("d/dangling.go")).err, ENOENT);
+}
+
+// Threads asking for the same statuses and listings at once all get the
+// one answer, each made once (the same object), as one thread would get it.
+TEST(FsCacheTest, ConcurrentCallersShareOneAnswer) {
+  testutil::TempDir t;
+  for (int i = 0; i < 40; ++i) t.Write("d" + std::to_string(i % 8) + "/f" + std::to_string(i) + ".go", "x");
+  FsCache fs;
+  constexpr int kThreads = 8;
+  std::vector<std::vector<const void*>> seen(kThreads, std::vector<const void*>(4 * 40));
+  std::vector<std::thread> threads;
+  for (int n = 0; n < kThreads; ++n) {
+    threads.emplace_back([&, n] {
+      for (int i = 0; i < 40; ++i) {
+        const int k = n % 2 ? 39 - i : i;  // half of them backwards
+        const std::string dir = t.Sub("d" + std::to_string(k % 8));
+        seen[n][4 * k] = &fs.ReadDir(dir);
+        seen[n][4 * k + 1] = &fs.Stat(dir + "/f" + std::to_string(k) + ".go");
+        seen[n][4 * k + 2] = &fs.Lstat(dir + "/f" + std::to_string(k) + ".go");
+        seen[n][4 * k + 3] = &fs.Stat(dir + "/missing");
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  FsCache one;
+  for (int i = 0; i < 8; ++i) {
+    const std::string dir = t.Sub("d" + std::to_string(i));
+    const DirListing& l = fs.ReadDir(dir);
+    ASSERT_EQ(l.entries.size(), one.ReadDir(dir).entries.size());
+    for (size_t j = 0; j < l.entries.size(); ++j) {
+      EXPECT_EQ(l.entries[j].name, one.ReadDir(dir).entries[j].name);
+    }
+  }
+  for (int i = 0; i < 40; ++i) {
+    const std::string file = t.Sub("d" + std::to_string(i % 8) + "/f" + std::to_string(i) + ".go");
+    EXPECT_TRUE(fs.Stat(file).IsRegular());
+    EXPECT_EQ(fs.Stat(file).st.st_ino, one.Stat(file).st.st_ino);
+    for (int n = 0; n < kThreads; ++n) {
+      for (int j = 0; j < 4; ++j) EXPECT_EQ(seen[n][4 * i + j], seen[0][4 * i + j]) << n << " " << i;
+    }
+  }
+  EXPECT_EQ(fs.Stat(t.Sub("d0/missing")).err, ENOENT);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/testutil/testutil.h"
+
 namespace golang {
 namespace {
 
@@ -31,6 +33,7 @@ void RunDeep(void* arg) {
 }
 
 TEST(LargeStackTest, HoldsDeepRecursionAndCanBeReleased) {
+  if (testutil::kThreadSanitizer) GTEST_SKIP() << "too deep for ThreadSanitizer's call records";
   Job job{1000000};  // some 300 MB of frames
   ASSERT_TRUE(RunOnLargeStack(RunDeep, &job));
   EXPECT_EQ(job.result, 1000000);

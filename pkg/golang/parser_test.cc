@@ -439,6 +439,7 @@ TEST(ParseSourceTest, BinaryInputGetsAnErrorNotACrash) {
 // Nesting: 99,990 levels of anything parse; one level more than gofmt's
 // parser takes is refused with its message, and never exhausts the stack.
 TEST(ParseSourceTest, DeepNesting) {
+  if (testutil::kThreadSanitizer) GTEST_SKIP() << "too deep for ThreadSanitizer's call records";
   struct Case {
     std::string name;
     std::string prefix, open, middle, close, suffix;

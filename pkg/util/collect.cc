@@ -142,6 +142,11 @@ lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCach
 
 lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& path) {
   load::RunContext& r = *run;
+  // Workers list and scan the project's directories ahead of the walk.
+  if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, path);
+      loc.ok() && !OutsideSrc(path)) {
+    r.readahead->SeedTree(lumbra::CleanPath(loc.value.abspath));
+  }
   return CollectPackageInfosWith(*this, r.fs, path,
                                  [&r](const std::string& dir) { return ListPackage(r, dir); });
 }

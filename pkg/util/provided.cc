@@ -5,6 +5,8 @@
 
 #include "pkg/base/path.h"
 #include "pkg/golang/parser.h"
+#include "pkg/util/internal/load/context.h"
+#include "pkg/util/parseahead.h"
 #include "pkg/util/util.h"
 
 namespace util {
@@ -39,12 +41,23 @@ lumbra::Result<std::vector<std::string>> PackageInfoCollector::BuildPackageTree(
     return {std::move(result), nullptr};
   }
 
+  // Every file is parsed in this order; workers parse ahead of it.
+  std::vector<std::string> paths;
+  for (const auto& [rel, pkg] : packageInfos) {
+    for (const load::StringList* list : {&pkg->GoFiles, &pkg->CgoFiles}) {
+      if (!*list) continue;
+      for (const std::string& name : **list) paths.push_back(lumbra::JoinPath({pkg->Dir, name}));
+    }
+  }
+  ParseAhead files(run != nullptr ? run->readahead->pool() : nullptr, std::move(paths));
+  size_t next = 0;
+
   for (const auto& [rel, pkg] : packageInfos) {
     int counted = 0;
     for (const load::StringList* list : {&pkg->GoFiles, &pkg->CgoFiles}) {
       if (!*list) continue;
       for (const std::string& name : **list) {
-        lumbra::Result<golang::File> parsed = golang::ParseFile(lumbra::JoinPath({pkg->Dir, name}));
+        lumbra::Result<golang::File> parsed = files.Take(next++);
         if (!parsed.ok()) return {{}, parsed.error};
         const bool is_main = parsed.value.package_name == "main";
         // Kept for BuildArtifact's "main" part (see util.h).

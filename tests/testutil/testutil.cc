@@ -61,6 +61,26 @@ void MakeDirs(const std::string& path) {
   }
 }
 
+void WriteTinyGoroot(const TempDir& t, const std::string& rel) {
+  const char* std_files[][2] = {
+      {"runtime/runtime.go", "package runtime\n"},
+      {"runtime/internal/sys/sys.go", "package sys\n"},
+      {"runtime/internal/sys/zversion.go", "package sys\n\nconst TheVersion = `go1.9`\n"},
+      {"runtime/cgo/cgo.go", "package cgo\n"},
+      {"syscall/syscall.go", "package syscall\n"},
+      {"unsafe/unsafe.go", "package unsafe\n"},
+      {"errors/errors.go", "package errors\n"},
+      {"fmt/fmt.go", "package fmt\n\nimport _ \"errors\"\n"},
+      {"os/os.go", "package os\n\nimport _ \"errors\"\n"},
+      {"strings/strings.go", "package strings\n"},
+      {"flag/flag.go", "package flag\n\nimport _ \"os\"\n"},
+      {"testing/testing.go", "package testing\n\nimport _ \"flag\"\n"},
+  };
+  for (const auto& f : std_files) t.Write(rel + "/src/" + f[0], f[1]);
+  t.Write(rel + "/pkg/tool/linux_amd64/compile", "");
+  t.Write(rel + "/pkg/tool/linux_amd64/link", "");
+}
+
 void WriteFile(const std::string& path, const std::string& content) {
   auto slash = path.rfind('/');
   if (slash != std::string::npos && slash > 0) MakeDirs(path.substr(0, slash));

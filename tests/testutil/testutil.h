@@ -28,6 +28,12 @@ class TempDir {
   std::string path_;
 };
 
+// Writes below `t`'s `rel` a GOROOT with just enough of a standard library
+// (runtime, unsafe, errors, fmt, os, strings, flag, testing and what they
+// need) and the compiler and linker files, for packages to load without
+// errors.
+void WriteTinyGoroot(const TempDir& t, const std::string& rel);
+
 // Writes a file, creating its parent directories. Aborts the test on failure.
 void WriteFile(const std::string& path, const std::string& content);
 void MakeDirs(const std::string& path);
@@ -64,6 +70,22 @@ std::string GoBinary();
 
 // The GOROOT of the installed Go toolchain (`go env GOROOT`), or "" if none.
 std::string SystemGoroot();
+
+// Whether this is a ThreadSanitizer build. Its bookkeeping of calls has room
+// for a bounded depth only, so tests of recursion hundreds of thousands of
+// frames deep cannot run there.
+constexpr bool kThreadSanitizer =
+#if defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
 
 }  // namespace testutil
 

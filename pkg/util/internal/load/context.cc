@@ -7,7 +7,9 @@
 namespace load {
 
 RunContext::RunContext(Settings s)
-    : settings(std::move(s)), loader(std::make_unique<Loader>(*this)) {}
+    : settings(std::move(s)),
+      loader(std::make_unique<Loader>(*this)),
+      readahead(std::make_unique<ReadAhead>(settings, fs)) {}
 
 RunContext::~RunContext() = default;
 

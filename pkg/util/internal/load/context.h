@@ -8,6 +8,7 @@
 
 #include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/buildid.h"
+#include "pkg/util/internal/load/readahead.h"
 #include "pkg/util/internal/load/settings.h"
 #include "pkg/util/internal/load/stale.h"
 
@@ -23,13 +24,17 @@ class Loader;
 //     installed targets, the content of zversion.go). Whoever fills an entry
 //     first, the answer is the same, so these are the caches that work done
 //     ahead of the listings may fill.
+//   - `readahead`: the worker threads that fill `fs` and the directory
+//     scans ahead of the listings (none with one thread). Its methods say
+//     which thread may call them.
 //   - `stale` and `loader`: state that depends on which listings ran and in
 //     what order (the package records and their errors, the import chains,
 //     the staleness evaluation). Only the thread that makes the listings
 //     touches it.
 //
 // Records handed out by a listing are owned by `loader` and stay valid for
-// the context's life. Not copyable; not thread-safe.
+// the context's life. Not copyable; apart from what `readahead` does, used
+// by one thread.
 struct RunContext {
   explicit RunContext(Settings settings);
   ~RunContext();
@@ -41,6 +46,8 @@ struct RunContext {
   BuildIdInputs build_ids;
   StaleMemo stale;
   std::unique_ptr<Loader> loader;  // the package cache and the directory scans
+  // Last, so that its workers stop before anything they read goes.
+  std::unique_ptr<ReadAhead> readahead;
 };
 
 }  // namespace load

@@ -173,13 +173,9 @@ DirScan DirScanner::Run() {
                               [](const std::string& n) { return n[0] != '_' && n[0] != '.'; });
       out_.no_go_files = true;
       Fail((real ? "build constraints exclude all Go files in " : "no Go files in ") + dir_);
-    } else if (opt_.check_import_comment && !p.ImportComment.empty() &&
-               p.ImportComment != opt_.import_path &&
-               opt_.import_path.find("/vendor/") == std::string::npos &&
-               !opt_.import_path.starts_with("vendor/")) {
-      Fail("code in directory " + dir_ + " expects import " + golang::Quote(p.ImportComment));
     }
   }
+  CheckImportComment(&out_, opt_);
   return std::move(out_);
 }
 
@@ -543,6 +539,18 @@ std::string FoldKey(std::string_view s) {
 }
 
 }  // namespace
+
+void CheckImportComment(DirScan* scan, const ScanOptions& options) {
+  const PackagePublic& p = scan->pkg;
+  if (scan->error || !options.check_import_comment || p.ImportComment.empty() ||
+      p.ImportComment == options.import_path ||
+      options.import_path.find("/vendor/") != std::string::npos ||
+      options.import_path.starts_with("vendor/")) {
+    return;
+  }
+  scan->error = lumbra::MakeError("code in directory " + p.Dir + " expects import " +
+                                  golang::Quote(p.ImportComment));
+}
 
 DirScan ScanDir(const Settings& settings, lumbra::FsCache& fs, const std::string& dir,
                 const ScanOptions& options) {

@@ -57,6 +57,14 @@ struct ScanOptions {
 DirScan ScanDir(const Settings& settings, lumbra::FsCache& fs, const std::string& dir,
                 const ScanOptions& options);
 
+// The check of a scan against the import path it is loaded under: when
+// `options` ask for it, a scan without error whose import comment names
+// another path (outside vendor trees) gets the error "code in directory DIR
+// expects import PATH". ScanDir makes it last; a scan made without it (a
+// default ScanOptions) is a pure function of the file system and the
+// settings, and takes it later.
+void CheckImportComment(DirScan* scan, const ScanOptions& options);
+
 // The per-directory checks made after the scan, in the loader's order:
 // "case-insensitive file name collision: %q and %q", then
 // "C source files not allowed when not using cgo or SWIG: %s". Returns the

@@ -152,6 +152,8 @@ class Loader {
   // The scan of `dir`: the one a pattern walk kept (removed from scans_), else
   // a new one.
   DirScan TakeScan(const std::string& dir, const ScanOptions& options);
+  // A scan not kept from a pattern walk: read ahead where it can be.
+  DirScan ScanAnew(const std::string& dir, const ScanOptions& options);
   // The import path `dir` has below a tree's "src" (GOROOT first, then
   // GOPATH, unless an earlier tree has the same path); "" outside them.
   std::string TreeImportPath(const std::string& dir);

@@ -56,7 +56,14 @@ DirScan Loader::TakeScan(const std::string& dir, const ScanOptions& options) {
       return scan;
     }
   }
-  return ScanDir(settings_, fs_, dir, options);
+  return ScanAnew(dir, options);
+}
+
+DirScan Loader::ScanAnew(const std::string& dir, const ScanOptions& options) {
+  if (options.named_files) return ScanDir(settings_, fs_, dir, options);
+  DirScan scan = run_.readahead->TakeScan(dir);
+  CheckImportComment(&scan, options);
+  return scan;
 }
 
 const DirScan& Loader::PeekScan(const std::string& dir, const std::string& import_path,
@@ -65,7 +72,7 @@ const DirScan& Loader::PeekScan(const std::string& dir, const std::string& impor
   options.import_path = import_path;
   options.check_import_comment = check;
   auto [it, inserted] = scans_.try_emplace(ScanKey(dir, options));
-  if (inserted) it->second = ScanDir(settings_, fs_, dir, options);
+  if (inserted) it->second = ScanAnew(dir, options);
   return it->second;
 }
 

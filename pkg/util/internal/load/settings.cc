@@ -1,6 +1,7 @@
 #include "pkg/util/internal/load/settings.h"
 
 #include <errno.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -37,6 +38,23 @@ std::string EnvOr(const SettingsSource& source, const char* name, const std::str
   std::string value;
   if (source.getenv && source.getenv(name, &value) && !value.empty()) return value;
   return def;
+}
+
+// GOMAXPROCS as a Go program reads it: an optional "-" and decimal digits
+// that fit 32 bits; only a positive count counts. Else the CPU count.
+int ThreadCount(const SettingsSource& source) {
+  std::string v = EnvOr(source, "GOMAXPROCS", "");
+  long long n = 0;
+  bool ok = !v.empty();
+  size_t i = !v.empty() && v[0] == '-' ? 1 : 0;
+  if (i == v.size()) ok = false;
+  for (; ok && i < v.size(); ++i) {
+    if (v[i] < '0' || v[i] > '9') ok = false;
+    n = n * 10 + (v[i] - '0');
+    if (n > 0x7fffffff) ok = false;
+  }
+  if (!ok || v[0] == '-' || n <= 0) n = source.cpus;
+  return static_cast<int>(std::clamp<long long>(n, 1, kMaxThreads));
 }
 
 bool IsDirectory(const std::string& path) {
@@ -237,6 +255,12 @@ SettingsSource ProcessSettingsSource() {
   }
   source.getcwd = ProcessWorkingDirectory;
   source.default_goroot = BuiltDefaultGoroot();
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    source.cpus = std::max(1, CPU_COUNT(&set));
+  } else {
+    source.cpus = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+  }
   return source;
 }
 
@@ -273,6 +297,7 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
   source.getenv && source.getenv("GOBIN", &s.gobin);
   s.go386 = EnvOr(source, "GO386", "sse2");
   s.gccgo = LookPath(source, EnvOr(source, "GCCGO", "gccgo"));
+  s.threads = ThreadCount(source);
 
   s.release = GorootRelease(s.goroot);
   for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));

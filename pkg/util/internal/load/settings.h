@@ -27,7 +27,13 @@ struct Settings {
   int release = 9;              // the GOROOT's release N: tags go1.1 .. go1.N
   std::vector<std::string> release_tags;
   std::vector<std::string> experiments;  // the toolchain experiments that are on
+  // Threads that may work at once, the thread of control included:
+  // GOMAXPROCS when it is a positive decimal integer, else the CPUs the
+  // process may run on; at most kMaxThreads. 1 means no worker thread.
+  int threads = 1;
 };
+
+inline constexpr int kMaxThreads = 256;
 
 // Where settings come from: an environment lookup (returns false when the
 // variable is unset), the executable's path, the working directory, and the
@@ -37,14 +43,15 @@ struct SettingsSource {
   std::string executable;  // argv[0] as resolved by the process, or ""
   std::function<lumbra::Result<std::string>()> getcwd;
   std::string default_goroot;  // "" = the one chosen when lumbra was built
+  int cpus = 1;                // the CPUs the process may run on
 };
 
 // The GOROOT chosen when lumbra was built (CMake's LUMBRA_DEFAULT_GOROOT),
 // used when neither the environment nor the executable's location gives one.
 std::string BuiltDefaultGoroot();
 
-// The process's own source: its environment, /proc/self/exe, getcwd and the
-// built-in default GOROOT.
+// The process's own source: its environment, /proc/self/exe, getcwd, the
+// built-in default GOROOT and the CPUs of its affinity mask.
 SettingsSource ProcessSettingsSource();
 
 // A failure at start that concerns the toolchain's set-up rather than the

@@ -112,6 +112,30 @@ TEST(SettingsTest, GccgoFoundOnPath) {
   EXPECT_EQ(s.gccgo, dir.Sub("bin/gccgo"));
 }
 
+// GOMAXPROCS counts only as a positive decimal integer; else the CPUs.
+TEST(SettingsTest, ThreadsFromGomaxprocs) {
+  struct Case {
+    const char* value;  // null: unset
+    int cpus;
+    int want;
+  };
+  const Case cases[] = {
+      {nullptr, 6, 6}, {"", 6, 6},       {"1", 6, 1},      {"8", 2, 8},
+      {"0", 6, 6},     {"-3", 6, 6},     {"-", 6, 6},      {"+4", 6, 6},
+      {" 4", 6, 6},    {"4x", 6, 6},     {"007", 6, 7},    {"2147483647", 6, kMaxThreads},
+      {"2147483648", 6, 6}, {"99999999999999999999", 3, 3}, {nullptr, 0, 1},
+      {"300", 6, kMaxThreads},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> env;
+    if (c.value != nullptr) env["GOMAXPROCS"] = c.value;
+    SettingsSource source = FakeSource(env);
+    source.cpus = c.cpus;
+    EXPECT_EQ(MustRead(source).threads, c.want) << (c.value ? c.value : "(unset)") << " " << c.cpus;
+  }
+  EXPECT_GE(ProcessSettingsSource().cpus, 1);
+}
+
 TEST(SettingsTest, RunEndingErrors) {
   for (const char* bad : {"4", "8", "v7", " 7"}) {
     lumbra::Result<Settings> r = ReadSettings(FakeSource({{"GOARM", bad}}));

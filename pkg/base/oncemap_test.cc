@@ -1,0 +1,102 @@
+#include "pkg/base/oncemap.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace lumbra {
+namespace {
+
+// Many threads ask for the same keys at once: each answer is computed once,
+// everyone gets the same object, and it holds the computed value.
+TEST(OnceMapTest, EachKeyComputedOnceUnderContention) {
+  constexpr int kThreads = 12, kKeys = 200;
+  OnceMap<std::string> map;
+  std::vector<std::atomic<int>> computed(kKeys);
+  std::vector<std::vector<const std::string*>> seen(kThreads, std::vector<const std::string*>(kKeys));
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      while (!go.load()) std::this_thread::yield();
+      for (int j = 0; j < kKeys; ++j) {
+        // Half the threads walk the keys backwards, and some only prefetch.
+        int k = t % 2 ? kKeys - 1 - j : j;
+        auto fill = [&](std::string& out) {
+          computed[k].fetch_add(1);
+          std::this_thread::yield();
+          out = "value " + std::to_string(k);
+        };
+        if (t % 3 == 0) map.Prefetch(std::to_string(k), fill);
+        seen[t][k] = &map.Get(std::to_string(k), fill);
+      }
+    });
+  }
+  go.store(true);
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kKeys; ++k) {
+    EXPECT_EQ(computed[k].load(), 1) << k;
+    EXPECT_EQ(*seen[0][k], "value " + std::to_string(k));
+    for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t][k], seen[0][k]) << t << " " << k;
+    EXPECT_EQ(map.Peek(std::to_string(k)), seen[0][k]);
+  }
+  EXPECT_EQ(map.Peek("absent"), nullptr);
+}
+
+// Prefetch never waits and never computes twice; Peek sees only finished
+// answers.
+TEST(OnceMapTest, PrefetchAndPeek) {
+  OnceCell<int> cell;
+  EXPECT_EQ(cell.Peek(), nullptr);
+  std::atomic<bool> inside{false}, release{false};
+  std::thread worker([&] {
+    EXPECT_TRUE(cell.Prefetch([&](int& v) {
+      inside.store(true);
+      while (!release.load()) std::this_thread::yield();
+      v = 7;
+    }));
+  });
+  while (!inside.load()) std::this_thread::yield();
+  EXPECT_EQ(cell.Peek(), nullptr);                       // still being computed
+  EXPECT_FALSE(cell.Prefetch([](int& v) { v = 8; }));   // claimed: returns at once
+  release.store(true);
+  EXPECT_EQ(cell.Get([](int& v) { v = 9; }), 7);        // waits for the worker's answer
+  worker.join();
+  EXPECT_EQ(*cell.Peek(), 7);
+  EXPECT_FALSE(cell.Prefetch([](int& v) { v = 8; }));
+}
+
+// A computation that throws leaves the cell empty: the error reaches its
+// caller, and the next caller computes the answer itself rather than wait.
+TEST(OnceMapTest, FailedComputationLeavesCellEmpty) {
+  OnceCell<std::string> cell;
+  EXPECT_THROW(cell.Get([](std::string& v) {
+    v = "half";
+    throw std::runtime_error("no");
+  }), std::runtime_error);
+  EXPECT_EQ(cell.Peek(), nullptr);
+  EXPECT_EQ(cell.Get([](std::string& v) { v = "whole"; }), "whole");
+
+  // A waiter whose computer fails takes over.
+  OnceCell<int> shared;
+  std::atomic<bool> inside{false}, release{false};
+  std::thread failing([&] {
+    EXPECT_THROW(shared.Get([&](int&) {
+      inside.store(true);
+      while (!release.load()) std::this_thread::yield();
+      throw std::runtime_error("no");
+    }), std::runtime_error);
+  });
+  while (!inside.load()) std::this_thread::yield();
+  std::thread waiter([&] { EXPECT_EQ(shared.Get([](int& v) { v = 3; }), 3); });
+  release.store(true);
+  failing.join();
+  waiter.join();
+  EXPECT_EQ(*shared.Peek(), 3);
+}
+
+}  // namespace
+}  // namespace lumbra

@@ -1,0 +1,105 @@
+#include "pkg/base/workpool.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace lumbra {
+namespace {
+
+// The pools that exist, for StopWorkPools. Never destroyed, so that it is
+// still there whenever the process ends.
+struct Registry {
+  std::mutex mu;
+  std::unordered_set<WorkPool*> pools;
+};
+
+Registry& Pools() {
+  static Registry* r = new Registry;
+  return *r;
+}
+
+}  // namespace
+
+WorkPool::WorkPool(size_t workers, size_t max_queued) : max_queued_(max_queued) {
+  {
+    std::lock_guard<std::mutex> lock(Pools().mu);
+    Pools().pools.insert(this);
+  }
+  threads_.reserve(workers);
+  for (size_t i = 0; i < workers; ++i) {
+    try {
+      threads_.emplace_back([this] { Work(); });
+    } catch (...) {
+      break;  // fewer workers than asked for: the tasks are advisory anyway
+    }
+  }
+}
+
+WorkPool::~WorkPool() {
+  Stop();
+  std::lock_guard<std::mutex> lock(Pools().mu);
+  Pools().pools.erase(this);
+}
+
+size_t WorkPool::Submit(std::vector<Task> tasks, Order order) {
+  if (threads_.empty()) return 0;
+  size_t n = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (stopping_) return 0;
+    n = std::min(tasks.size(), max_queued_ - std::min(max_queued_, queue_.size()));
+    if (order == kLater) {
+      for (size_t i = 0; i < n; ++i) queue_.push_back(std::move(tasks[i]));
+    } else {
+      for (size_t i = n; i-- > 0;) queue_.push_front(std::move(tasks[i]));
+    }
+  }
+  if (n == 1) {
+    ready_.notify_one();
+  } else if (n > 1) {
+    ready_.notify_all();
+  }
+  return n;
+}
+
+void WorkPool::Stop() {
+  std::deque<Task> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+    dropped.swap(queue_);
+  }
+  ready_.notify_all();
+  std::lock_guard<std::mutex> joining(join_mu_);
+  for (std::thread& t : threads_) {
+    if (t.joinable()) t.join();
+  }
+  // `dropped` is destroyed here, outside the lock: a task's captures may
+  // themselves own things that take time to free.
+}
+
+void WorkPool::Work() {
+  for (;;) {
+    Task task;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      task = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    // A task that fails leaves its answer to the thread of control; nothing
+    // escapes the worker.
+    try {
+      task();
+    } catch (...) {
+    }
+  }
+}
+
+void StopWorkPools() {
+  std::lock_guard<std::mutex> lock(Pools().mu);
+  for (WorkPool* pool : Pools().pools) pool->Stop();
+}
+
+}  // namespace lumbra

@@ -1,0 +1,73 @@
+// A fixed set of worker threads that run small tasks handed to them, for
+// work done ahead of the one thread of control. Tasks are advisory: a pool
+// may drop a task (when its queue is full, or once it is stopping), so a
+// task must only fill answers that the thread of control would otherwise
+// compute itself.
+//
+//   lumbra::WorkPool pool(3);             // three workers
+//   pool.Submit({[] { Prefetch(a); }}, lumbra::WorkPool::kNext);
+//   ...
+//   pool.Stop();                          // or the destructor
+//
+// Every pool is stopped by StopWorkPools(), which the process calls before
+// it ends (also from the run-ending paths), so that no worker runs while the
+// process tears down.
+#ifndef LUMBRA_PKG_BASE_WORKPOOL_H_
+#define LUMBRA_PKG_BASE_WORKPOOL_H_
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lumbra {
+
+// The pool. Submit and Stop may be called from any thread, the workers'
+// own included; the destructor from any thread but a worker.
+class WorkPool {
+ public:
+  using Task = std::function<void()>;
+  enum Order {
+    kNext,   // before every queued task (the last batch handed in runs first)
+    kLater,  // after every queued task
+  };
+
+  // Starts `workers` threads (none for 0). At most `max_queued` tasks wait;
+  // more are dropped.
+  explicit WorkPool(size_t workers, size_t max_queued = 1 << 16);
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  size_t workers() const { return threads_.size(); }
+
+  // Queues the tasks, keeping their order among themselves. Returns how many
+  // were queued; the rest were dropped.
+  size_t Submit(std::vector<Task> tasks, Order order);
+
+  // Drops the waiting tasks, lets the running ones end and joins the
+  // workers. Idempotent. Not to be called from a worker.
+  void Stop();
+
+ private:
+  void Work();
+
+  std::mutex mu_;
+  std::condition_variable ready_;
+  std::deque<Task> queue_;
+  size_t max_queued_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+  std::mutex join_mu_;  // one Stop joins at a time
+};
+
+// Stops every pool that exists. For the process's last steps; afterwards no
+// worker runs.
+void StopWorkPools();
+
+}  // namespace lumbra
+
+#endif  // LUMBRA_PKG_BASE_WORKPOOL_H_

@@ -1,0 +1,60 @@
+// Reading ahead on worker threads changes no output on real trees: every
+// report on projects of the installed Go library sources and of GOROOT gives
+// the same output, errors and status with one thread and with many.
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/testutil/testutil.h"
+#include "tests/testutil/threads.h"
+
+namespace {
+
+const char kGopath[] = "/usr/share/gocode";
+
+bool IsDir(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+testutil::RunOptions Options(const std::string& gopath) {
+  testutil::RunOptions o;
+  o.env = {{"GOROOT", testutil::SystemGoroot()}, {"GOPATH", gopath}, {"HOME", "/nonexistent"},
+           {"PATH", "/usr/bin:/bin"}};
+  return o;
+}
+
+// Large projects of the installed library sources, those that are there.
+TEST(ThreadsOracle, InstalledProjects) {
+  if (testutil::SystemGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
+  int tried = 0;
+  for (const char* project : {"github.com/docker/docker", "google.golang.org/grpc",
+                              "github.com/aws/aws-sdk-go", "golang.org/x/net"}) {
+    if (!IsDir(std::string(kGopath) + "/src/" + project)) continue;
+    ++tried;
+    for (const std::vector<std::string>& report : testutil::AllReports()) {
+      std::vector<std::string> args = {"--package-path", project};
+      args.insert(args.end(), report.begin(), report.end());
+      testutil::ExpectSameWithThreads(args, Options(kGopath), {"8"});
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "none of the projects is installed under " << kGopath;
+}
+
+// GOROOT's own tree as the workspace: its standard packages are walked as a
+// project.
+TEST(ThreadsOracle, GorootAsWorkspace) {
+  if (testutil::SystemGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
+  for (const char* project : {"net", "go"}) {
+    for (const std::vector<std::string>& report : testutil::AllReports()) {
+      std::vector<std::string> args = {"--package-path", project};
+      args.insert(args.end(), report.begin(), report.end());
+      testutil::ExpectSameWithThreads(args, Options(testutil::SystemGoroot()), {"8"});
+    }
+  }
+}
+
+}  // namespace
