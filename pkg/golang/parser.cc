@@ -19,11 +19,13 @@
 namespace golang {
 namespace parser_internal {
 
-void Parser::Next0() {
-  TokenInfo t = scanner_.Scan();
-  tok_ = t.tok;
-  pos_ = t.pos;
-  lit_ = t.lit;
+void NodeArena::Grow() {
+  size_t cap = cap_ == 0 ? 1024 : cap_ * 2;
+  void* bigger = std::realloc(data_.get(), cap * sizeof(Node));
+  if (bigger == nullptr) throw std::bad_alloc();
+  data_.release();
+  data_.reset(static_cast<Node*>(bigger));
+  cap_ = cap;
 }
 
 int Parser::Line(int pos) const {
@@ -52,16 +54,6 @@ int Parser::ConsumeCommentGroup(int n, int* endline) {
   }
   file.comments.push_back(std::move(group));
   return static_cast<int>(file.comments.size()) - 1;
-}
-
-void Parser::NextToken() {
-  lead_comment_ = -1;
-  line_comment_ = -1;
-  if (bailed_) return;
-  int prev = pos_;
-  prev_tok_ = tok_;
-  Next0();
-  if (tok_ == Token::kComment) [[unlikely]] ConsumeComments(prev);
 }
 
 void Parser::ConsumeComments(int prev) {
@@ -106,11 +98,8 @@ void Parser::ErrorExpected(int pos, std::string_view what) {
   Error(pos, std::move(msg));
 }
 
-int Parser::Expect(Token tok) {
-  int pos = pos_;
-  if (tok_ != tok) ErrorExpected(pos, lumbra::Concat("'", TokenString(tok), "'"));
-  NextToken();
-  return pos;
+void Parser::ErrorExpectedToken(int pos, Token tok) {
+  ErrorExpected(pos, lumbra::Concat("'", TokenString(tok), "'"));
 }
 
 int Parser::Expect2(Token tok) {

@@ -17,8 +17,12 @@
 #define LUMBRA_PKG_GOLANG_PARSER_IMPL_H_
 
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -110,6 +114,43 @@ class NodeList {
   int first_[kInline] = {};
   size_t n_ = 0;
   std::vector<int> more_;
+};
+
+// NodeArena moves nodes with realloc.
+static_assert(std::is_trivially_copyable_v<Node> && std::is_trivially_destructible_v<Node>);
+
+// The nodes of one parse, stored flat and addressed by index. Only what the
+// parser asks of it: appending, dropping everything past a mark, clearing.
+// Storage is kept across clears, so that later declarations allocate
+// nothing.
+class NodeArena {
+ public:
+  int Add(NodeKind kind, int pos, int end) {
+    if (size_ == cap_) [[unlikely]] Grow();
+    Node& n = *new (data_.get() + size_) Node;
+    n.kind = kind;
+    n.pos = pos;
+    n.end = end;
+    return static_cast<int>(size_++);
+  }
+  Node& operator[](size_t i) { return data_.get()[i]; }
+  const Node& operator[](size_t i) const { return data_.get()[i]; }
+  size_t size() const { return size_; }
+  // Drops the nodes from index `mark` on (mark <= size()).
+  void resize(size_t mark) { size_ = mark; }
+  void clear() { size_ = 0; }
+
+ private:
+  // Frees the storage, which Grow takes from malloc.
+  struct Free {
+    void operator()(Node* p) const { std::free(p); }
+  };
+  void Grow();
+
+  // Raw storage: a node is constructed only when it is added.
+  std::unique_ptr<Node, Free> data_;
+  size_t size_ = 0;
+  size_t cap_ = 0;
 };
 
 // The kinds of simple statements, as far as the parser tells them apart.
@@ -210,6 +251,8 @@ class Parser : public ScanErrorSink {
   // Consumes a token of the kind `tok` (complaining if it is another);
   // returns its position.
   int Expect(Token tok);
+  // Reports that `tok` was expected at pos (Expect's error path).
+  void ErrorExpectedToken(int pos, Token tok);
   // Like Expect, but returns -1 (no position) when the token is missing.
   int Expect2(Token tok);
   // Like Expect, but first reports a newline where a ',' was wanted.
@@ -463,7 +506,7 @@ class Parser : public ScanErrorSink {
   int sync_pos_ = -1;
   int sync_cnt_ = 0;
   int pending_type_ = -1;
-  std::vector<Node> nodes_;
+  NodeArena nodes_;
 };
 
 // ---- Small methods every section calls, here so that they inline ----
@@ -478,12 +521,31 @@ inline void Parser::IncNest() {
 }
 
 inline int Parser::NewNode(NodeKind kind, int pos, int end) {
-  Node n;
-  n.kind = kind;
-  n.pos = pos;
-  n.end = end;
-  nodes_.push_back(n);
-  return static_cast<int>(nodes_.size()) - 1;
+  return nodes_.Add(kind, pos, end);
+}
+
+inline void Parser::Next0() {
+  TokenInfo t = scanner_.Scan();
+  tok_ = t.tok;
+  pos_ = t.pos;
+  lit_ = t.lit;
+}
+
+inline void Parser::NextToken() {
+  lead_comment_ = -1;
+  line_comment_ = -1;
+  if (bailed_) [[unlikely]] return;
+  int prev = pos_;
+  prev_tok_ = tok_;
+  Next0();
+  if (tok_ == Token::kComment) [[unlikely]] ConsumeComments(prev);
+}
+
+inline int Parser::Expect(Token tok) {
+  int pos = pos_;
+  if (tok_ != tok) [[unlikely]] ErrorExpectedToken(pos, tok);
+  NextToken();
+  return pos;
 }
 
 inline Node& Parser::At(int i) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pkg/base/path.h"
+#include "pkg/base/unicode.h"
 #include "pkg/base/utf8.h"
 #include "pkg/golang/stop_bytes.h"
 
@@ -35,6 +36,23 @@ constexpr IdentBytes MakeIdentBytes() {
 }
 
 constexpr IdentBytes kIdentBytes = MakeIdentBytes();
+
+// Which bytes are blanks between tokens: 1 for ' ', '\t' and '\r', 2 for a
+// line end (a blank only while no semicolon is due).
+struct BlankBytes {
+  unsigned char kind[256];
+};
+
+constexpr BlankBytes MakeBlankBytes() {
+  BlankBytes t{};
+  t.kind[static_cast<unsigned char>(' ')] = 1;
+  t.kind[static_cast<unsigned char>('\t')] = 1;
+  t.kind[static_cast<unsigned char>('\r')] = 1;
+  t.kind[static_cast<unsigned char>('\n')] = 2;
+  return t;
+}
+
+constexpr BlankBytes kBlankBytes = MakeBlankBytes();
 
 // Whether a character begins an identifier, ASCII decided inline.
 inline bool BeginsIdent(int ch) {
@@ -110,36 +128,18 @@ std::string QuoteRune(int ch) {
   return s;
 }
 
-bool IsPrintable(int ch) {
-  if (ch == ' ') return true;
-  if (ch < 0 || ch > 0x10FFFF) return false;
-  switch (utf8proc_category(ch)) {
-    case UTF8PROC_CATEGORY_LU:
-    case UTF8PROC_CATEGORY_LL:
-    case UTF8PROC_CATEGORY_LT:
-    case UTF8PROC_CATEGORY_LM:
-    case UTF8PROC_CATEGORY_LO:
-    case UTF8PROC_CATEGORY_MN:
-    case UTF8PROC_CATEGORY_MC:
-    case UTF8PROC_CATEGORY_ME:
-    case UTF8PROC_CATEGORY_ND:
-    case UTF8PROC_CATEGORY_NL:
-    case UTF8PROC_CATEGORY_NO:
-    case UTF8PROC_CATEGORY_PC:
-    case UTF8PROC_CATEGORY_PD:
-    case UTF8PROC_CATEGORY_PS:
-    case UTF8PROC_CATEGORY_PE:
-    case UTF8PROC_CATEGORY_PI:
-    case UTF8PROC_CATEGORY_PF:
-    case UTF8PROC_CATEGORY_PO:
-    case UTF8PROC_CATEGORY_SM:
-    case UTF8PROC_CATEGORY_SC:
-    case UTF8PROC_CATEGORY_SK:
-    case UTF8PROC_CATEGORY_SO:
-      return true;
-    default:
-      return false;
+// The "%#U" form of a code point: "U+0041 'A'", or "U+0041" alone when the
+// code point is not printable.
+std::string FormatRuneU(int ch) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
+  std::string s = buf;
+  if (ch >= 0 && lumbra::IsPrint(static_cast<char32_t>(ch))) {
+    s += " '";
+    lumbra::AppendRune(&s, static_cast<char32_t>(ch));
+    s += "'";
   }
+  return s;
 }
 
 }  // namespace
@@ -162,18 +162,6 @@ bool IsGoLetter(int ch) {
 bool IsGoDigit(int ch) {
   if (ch < 0x80) return IsDecimal(ch);
   return ch <= 0x10FFFF && utf8proc_category(ch) == UTF8PROC_CATEGORY_ND;
-}
-
-std::string FormatRuneU(int ch) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(ch));
-  std::string s = buf;
-  if (IsPrintable(ch)) {
-    s += " '";
-    lumbra::AppendRune(&s, static_cast<char32_t>(ch));
-    s += "'";
-  }
-  return s;
 }
 
 Scanner::Scanner(std::string_view src, ScanErrorSink* sink, bool scan_comments,
@@ -258,6 +246,11 @@ void Scanner::NoteLineEnd(size_t nl) {
   if (report_ && nl + 1 < src_.size()) line_starts_.push_back(static_cast<int>(nl) + 1);
 }
 
+LUMBRA_ALWAYS_INLINE std::string_view Scanner::Text(int from) const {
+  // from <= offset_ <= src_.size() always: no bounds check is needed.
+  return std::string_view(src_.data() + from, static_cast<size_t>(offset_ - from));
+}
+
 int Scanner::Peek() const {
   if (static_cast<size_t>(rd_offset_) < src_.size()) {
     return static_cast<unsigned char>(src_[rd_offset_]);
@@ -271,9 +264,9 @@ LUMBRA_ALWAYS_INLINE void Scanner::SkipWhitespace() {
   size_t n = src_.size();
   size_t i = static_cast<size_t>(offset_);  // ch_ is the ASCII byte there
   for (; i < n; ++i) {
-    char c = s[i];
-    if (c == ' ' || c == '\t' || c == '\r') continue;
-    if (c == '\n' && !insert_semi_) {
+    unsigned kind = kBlankBytes.kind[static_cast<unsigned char>(s[i])];
+    if (kind == 1) continue;
+    if (kind == 2 && !insert_semi_) {
       NoteLineEnd(i);
       continue;
     }
@@ -416,7 +409,7 @@ std::string_view Scanner::ScanComment() {
     }
     if (!terminated) Error(offs, "comment not terminated");
   }
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = Text(offs);
   if (num_cr > 0 && lit.size() >= 2 && lit[1] == '/' && lit.back() == '\r') {
     lit.remove_suffix(1);
     --num_cr;
@@ -550,7 +543,7 @@ LUMBRA_ALWAYS_INLINE std::string_view Scanner::ScanIdentifier() {
     while (i < n && kIdentBytes.in[static_cast<unsigned char>(s[i])]) ++i;
     if (i > static_cast<size_t>(offset_)) JumpTo(i);
   }
-  return src_.substr(offs, offset_ - offs);
+  return Text(offs);
 }
 
 void Scanner::ScanDigits(int base, int* invalid, int* digsep) {
@@ -661,7 +654,7 @@ Token Scanner::ScanNumber() {
     Next();
   }
 
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = Text(offs);
   if (tok == Token::kInt && invalid >= 0) {
     Error(invalid, "invalid digit " + QuoteRune(static_cast<unsigned char>(src_[invalid])) +
                        " in " + std::string(LitName(prefix)));
@@ -805,7 +798,7 @@ std::string_view Scanner::ScanRawString() {
     if (c == '`') break;
     if (c == '\r') has_cr = true;
   }
-  std::string_view lit = src_.substr(offs, offset_ - offs);
+  std::string_view lit = Text(offs);
   if (has_cr) lit = StripCR(lit, false, &scratch_);
   return lit;
 }
@@ -873,7 +866,7 @@ TokenInfo Scanner::Scan() {
     if (IsDecimal(ch) || (ch == '.' && IsDecimal(Peek()))) {
       int offs = offset_;
       t.tok = ScanNumber();
-      t.lit = src_.substr(offs, offset_ - offs);
+      t.lit = Text(offs);
       insert_semi_ = true;
       return t;
     }
@@ -897,13 +890,13 @@ TokenInfo Scanner::Scan() {
         insert_semi = true;
         t.tok = Token::kString;
         ScanString();
-        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        t.lit = Text(t.pos);
         break;
       case '\'':
         insert_semi = true;
         t.tok = Token::kChar;
         ScanRune();
-        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        t.lit = Text(t.pos);
         break;
       case '`':
         insert_semi = true;
@@ -1023,104 +1016,12 @@ TokenInfo Scanner::Scan() {
         if (ch != kBom) Error(t.pos, "illegal character " + FormatRuneU(ch));
         insert_semi = insert_semi_;
         t.tok = Token::kIllegal;
-        t.lit = src_.substr(t.pos, offset_ - t.pos);
+        t.lit = Text(t.pos);
         break;
     }
     insert_semi_ = insert_semi;
     return t;
   }
-}
-
-}  // namespace golang
-
-namespace golang {
-
-int DecodeGoRune(std::string_view s, size_t i, int* width) {
-  size_t size;
-  int r = static_cast<int>(lumbra::DecodeRune(s.substr(i), &size));
-  *width = static_cast<int>(size);
-  return r;
-}
-
-bool IsGraphicRune(int r) {
-  if (IsPrintable(r)) return true;
-  return r >= 0 && r <= 0x10FFFF && utf8proc_category(r) == UTF8PROC_CATEGORY_ZS;
-}
-
-bool UnquoteGoString(std::string_view lit, std::string* out) {
-  out->clear();
-  if (lit.size() < 2 || lit.front() != lit.back()) return false;
-  char quote = lit.front();
-  std::string_view in = lit.substr(1, lit.size() - 2);
-  if (quote == '`') {
-    if (in.find('`') != std::string_view::npos) return false;
-    out->reserve(in.size());
-    for (char c : in) {
-      if (c != '\r') *out += c;
-    }
-    return true;
-  }
-  if (quote != '"') return false;
-  if (in.find('\n') != std::string_view::npos) return false;
-  out->reserve(in.size());
-  size_t i = 0;
-  while (i < in.size()) {
-    // Plain text up to the next quote or escape goes over as it is.
-    size_t stop = in.find_first_of("\"\\", i);
-    if (stop == std::string_view::npos) stop = in.size();
-    out->append(in.substr(i, stop - i));
-    i = stop;
-    if (i == in.size()) break;
-    char c = in[i];
-    if (c == '"') return false;
-    if (i + 1 >= in.size()) return false;
-    char e = in[i + 1];
-    i += 2;
-    switch (e) {
-      case 'a': *out += '\a'; break;
-      case 'b': *out += '\b'; break;
-      case 'f': *out += '\f'; break;
-      case 'n': *out += '\n'; break;
-      case 'r': *out += '\r'; break;
-      case 't': *out += '\t'; break;
-      case 'v': *out += '\v'; break;
-      case '\\': *out += '\\'; break;
-      case '"': *out += '"'; break;
-      case 'x':
-      case 'u':
-      case 'U': {
-        size_t n = e == 'x' ? 2 : e == 'u' ? 4 : 8;
-        if (i + n > in.size()) return false;
-        unsigned v = 0;
-        for (size_t k = 0; k < n; ++k) {
-          int d = DigitVal(static_cast<unsigned char>(in[i + k]));
-          if (d >= 16) return false;
-          v = v * 16 + static_cast<unsigned>(d);
-        }
-        i += n;
-        if (e == 'x') {
-          *out += static_cast<char>(v);
-        } else {
-          if (v > 0x10FFFF || (v >= 0xD800 && v < 0xE000)) return false;
-          lumbra::AppendRune(out, static_cast<char32_t>(v));
-        }
-        break;
-      }
-      default: {
-        if (e < '0' || e > '7' || i + 2 > in.size()) return false;
-        unsigned v = static_cast<unsigned>(e - '0');
-        for (size_t k = 0; k < 2; ++k) {
-          char d = in[i + k];
-          if (d < '0' || d > '7') return false;
-          v = v * 8 + static_cast<unsigned>(d - '0');
-        }
-        i += 2;
-        if (v > 255) return false;
-        *out += static_cast<char>(v);
-      }
-    }
-  }
-  return true;
 }
 
 }  // namespace golang

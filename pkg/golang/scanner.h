@@ -83,6 +83,8 @@ class Scanner {
   void JumpTo(size_t p);
   // Notes the start of the line after a line end at `nl`, as Next would.
   void NoteLineEnd(size_t nl);
+  // The source from offset `from` up to ch_.
+  std::string_view Text(int from) const;
   int Peek() const;
   void Error(int offset, std::string msg);
   void SkipWhitespace();
@@ -120,22 +122,6 @@ class Scanner {
 // Go's sense (Unicode letters and digits included).
 bool IsGoLetter(int ch);
 bool IsGoDigit(int ch);
-
-// Decodes the UTF-8 sequence at s[i] as Go does: an invalid sequence is
-// U+FFFD of width 1.
-int DecodeGoRune(std::string_view s, size_t i, int* width);
-
-// Whether a code point is graphic in Go's sense (letters, marks, numbers,
-// punctuation, symbols and spaces).
-bool IsGraphicRune(int r);
-
-// Interprets a Go string literal (double-quoted or back-quoted, delimiters
-// included) into its value; false when it is not a well-formed literal.
-bool UnquoteGoString(std::string_view lit, std::string* out);
-
-// The "%#U" form of a code point: "U+0041 'A'", or "U+0000" when the code
-// point is not printable.
-std::string FormatRuneU(int ch);
 
 }  // namespace golang
 

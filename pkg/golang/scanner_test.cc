@@ -174,30 +174,5 @@ TEST(ScannerTest, BytesAnywhereInLongRuns) {
   }
 }
 
-TEST(UnquoteGoStringTest, Literals) {
-  struct Case {
-    std::string lit;
-    bool ok;
-    std::string value;
-  };
-  const std::vector<Case> cases = {
-      {"\"a/b\"", true, "a/b"},
-      {"`a\r\nb`", true, "a\nb"},
-      {"\"\\x41\\101\\u00e9\\n\"", true, "AA\xC3\xA9\n"},
-      {"\"\\U00110000\"", false, ""},
-      {"\"a\"b\"", false, ""},
-      {"\"a", false, ""},
-      {"'a'", false, ""},
-      {"\"", false, ""},
-  };
-  for (const Case& c : cases) {
-    std::string v;
-    EXPECT_EQ(UnquoteGoString(c.lit, &v), c.ok) << c.lit;
-    if (c.ok) {
-      EXPECT_EQ(v, c.value) << c.lit;
-    }
-  }
-}
-
 }  // namespace
 }  // namespace golang
