@@ -151,22 +151,11 @@ void Loader::Locate(Package* p, const ImportCall& call, const std::string& looku
     SetError(p, "import " + golang::Quote(lookup) + ": cannot import absolute path");
     return;
   }
-  if (!settings_.goroot.empty()) {
-    std::string dir = lumbra::JoinPath({settings_.goroot, "src", lookup});
-    if (fs_.IsDir(dir)) {
-      p->Dir = dir;
-      p->Goroot = true;
-      p->Root = settings_.goroot;
-      return;
-    }
-  }
-  for (const std::string& tree : settings_.gopath) {
-    std::string dir = lumbra::JoinPath({tree, "src", lookup});
-    if (fs_.IsDir(dir)) {
-      p->Dir = dir;
-      p->Root = tree;
-      return;
-    }
+  if (std::optional<TreeDir> found = FindInTrees(settings_, fs_, lookup)) {
+    p->Dir = std::move(found->dir);
+    p->Root = std::move(found->root);
+    if (found->goroot) p->Goroot = true;
+    return;
   }
   std::vector<std::string> tried;
   if (call.use_vendor && lookup == call.path) {

@@ -113,31 +113,16 @@ const std::string& ModuleImports::ModulePath(const std::string& dir) {
   return it->second;
 }
 
-// The directory of `path` in the first tree (GOROOT, then the GOPATH trees)
-// that has one, without vendor directories; "" when none has.
-std::string ModuleImports::TreeDir(std::string_view path) {
-  lumbra::FsCache& fs = fs_;
-  if (!settings_.goroot.empty()) {
-    std::string dir = lumbra::JoinPath({settings_.goroot, "src", path});
-    if (fs.IsDir(dir)) return dir;
-  }
-  for (const std::string& tree : settings_.gopath) {
-    std::string dir = lumbra::JoinPath({tree, "src", path});
-    if (fs.IsDir(dir)) return dir;
-  }
-  return "";
-}
-
 // The resolution of `path`, which has a version element, for code in a
 // module.
 std::string ModuleImports::Search(const std::string& path) {
-  if (!TreeDir(path).empty()) return path;
+  if (FindInTrees(settings_, fs_, path)) return path;
   size_t end = path.size();  // the end of the element after the slash at i
   for (size_t i = path.size(); i-- > 0;) {
     if (path[i] != '/') continue;
     if (IsVersionElement(std::string_view(path).substr(i + 1, end - i - 1))) {
-      const std::string dir = TreeDir(std::string_view(path).substr(0, i));
-      const std::string& module = dir.empty() ? dir : ModulePath(dir);
+      const std::optional<TreeDir> m = FindInTrees(settings_, fs_, std::string_view(path).substr(0, i));
+      const std::string_view module = m ? std::string_view(ModulePath(m->dir)) : std::string_view();
       if (!module.empty()) {
         if (module == std::string_view(path).substr(0, end)) {
           return path.substr(0, i) + path.substr(end);

@@ -55,7 +55,6 @@ class ModuleImports {
  private:
   bool InModule(const VendorParent& parent);
   const std::string& ModulePath(const std::string& dir);
-  std::string TreeDir(std::string_view path);
   std::string Search(const std::string& path);
 
   const Settings& settings_;

@@ -4,18 +4,13 @@
 
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/importpath.h"
+#include "pkg/util/internal/load/vendor.h"
 
 namespace load {
 namespace {
 
 // Whether the walk prunes the directory `name`, below the project's own.
 bool Pruned(const std::string& name) { return name.ends_with(".git") || name == "vendor"; }
-
-bool HasGoFile(const lumbra::DirListing& listing) {
-  return std::any_of(listing.entries.begin(), listing.entries.end(), [](const lumbra::DirEntry& e) {
-    return !e.is_dir && e.name.ends_with(".go");
-  });
-}
 
 }  // namespace
 
@@ -116,19 +111,13 @@ void ReadAhead::Probe(const std::string& dir, const std::string& path) {
       const std::string base = dir.substr(0, i);
       if (!fs_.IsDir(base + "/vendor")) continue;
       const std::string target = base + "/vendor/" + path;
-      if (fs_.IsDir(target) && HasGoFile(fs_.ReadDir(target))) {
+      if (fs_.IsDir(target) && HasGoFiles(fs_, target)) {
         PrefetchScan(target);
         return;
       }
     }
   }
-  for (const std::string& root : roots_) {
-    std::string target = lumbra::JoinPath({root, path});
-    if (fs_.IsDir(target)) {
-      PrefetchScan(target);
-      return;
-    }
-  }
+  if (std::optional<TreeDir> found = FindInTrees(settings_, fs_, path)) PrefetchScan(found->dir);
 }
 
 }  // namespace load

@@ -21,6 +21,19 @@ namespace {
 
 }  // namespace
 
+std::optional<TreeDir> FindInTrees(const Settings& settings, lumbra::FsCache& fs,
+                                   std::string_view path) {
+  if (!settings.goroot.empty()) {
+    std::string dir = lumbra::JoinPath({settings.goroot, "src", path});
+    if (fs.IsDir(dir)) return TreeDir{std::move(dir), settings.goroot, true};
+  }
+  for (const std::string& tree : settings.gopath) {
+    std::string dir = lumbra::JoinPath({tree, "src", path});
+    if (fs.IsDir(dir)) return TreeDir{std::move(dir), tree, false};
+  }
+  return std::nullopt;
+}
+
 bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir) {
   const lumbra::DirListing& listing = fs.ReadDir(dir);
   for (const lumbra::DirEntry& e : listing.entries) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -59,6 +60,18 @@ class VendorResolver {
 // Whether `dir` holds an entry that is not a directory and whose name ends
 // in ".go".
 bool HasGoFiles(lumbra::FsCache& fs, const std::string& dir);
+
+// A directory of an import path in the trees, without vendor directories.
+struct TreeDir {
+  std::string dir;   // the tree's "src", then the path
+  std::string root;  // the tree
+  bool goroot = false;
+};
+
+// The directory of `path` in the first tree that has one as a directory:
+// GOROOT (when set), then the GOPATH trees in order; nullopt when none has.
+std::optional<TreeDir> FindInTrees(const Settings& settings, lumbra::FsCache& fs,
+                                   std::string_view path);
 
 // The relative form of `dir` below `root` ("" for `root` itself) when `dir`
 // lies in `root`, lexically or once links are resolved in both (by `paths`);
