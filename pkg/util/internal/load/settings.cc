@@ -13,9 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "pkg/base/errno.h"
 #include "pkg/base/fatal.h"
