@@ -83,26 +83,23 @@ class DumpWriter {
   }
   void ErrorList(std::string_view name,
                  const std::optional<std::vector<load::PackageErrorPtr>>& v) {
-    Name(name);
-    out_->append("[]*load.PackageError");
-    if (!v) {
-      out_->append("(nil)");
-      return;
-    }
-    out_->push_back('{');
-    for (size_t i = 0; i < v->size(); ++i) {
-      if (i > 0) out_->append(", ");
-      Ref((*v)[i].get());
-    }
-    out_->push_back('}');
+    Elements(name, "[]*load.PackageError", v.has_value(), v ? v->size() : 0,
+             [&](size_t i) { Ref((*v)[i].get()); });
   }
 
  private:
   // A list of `n` texts, text(i) giving each: []string(nil) when absent.
   template <typename Text>
   void Texts(std::string_view name, bool present, size_t n, Text text) {
+    Elements(name, "[]string", present, n, [&](size_t i) { AppendQuoted(out_, text(i)); });
+  }
+  // A list of type `type` with `n` elements, each written by element(i):
+  // TYPE(nil) when absent, TYPE{A, B} when present.
+  template <typename Element>
+  void Elements(std::string_view name, std::string_view type, bool present, size_t n,
+                Element element) {
     Name(name);
-    out_->append("[]string");
+    out_->append(type);
     if (!present) {
       out_->append("(nil)");
       return;
@@ -110,7 +107,7 @@ class DumpWriter {
     out_->push_back('{');
     for (size_t i = 0; i < n; ++i) {
       if (i > 0) out_->append(", ");
-      AppendQuoted(out_, text(i));
+      element(i);
     }
     out_->push_back('}');
   }
