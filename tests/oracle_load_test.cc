@@ -38,7 +38,8 @@ using Set = std::set<std::string>;
 struct GoRecord {
   std::string ImportPath, Dir, Root, Target;
   bool Goroot = false, Standard = false, Incomplete = false, Error = false, DepsErrors = false;
-  std::string ErrorText;
+  bool Stale = false;
+  std::string StaleReason, ErrorText;
   Strings Imports, Deps;
   Strings DepsErrorTexts;  // the Err of each of DepsErrors, sorted
 };
@@ -52,20 +53,32 @@ Strings Split(const std::string& s, char sep) {
   return out;
 }
 
-const char kTemplate[] =
-    "{{.ImportPath}}\t{{.Dir}}\t{{.Root}}\t{{.Goroot}}\t{{.Standard}}\t{{.Target}}\t"
-    "{{join .Imports \" \"}}\t{{join .Deps \" \"}}\t{{.Incomplete}}\t{{if .Error}}E{{end}}\t"
-    "{{if .DepsErrors}}D{{end}}\t{{range .DepsErrors}}{{printf \"%q \" .Err}}{{end}}\t"
-    "{{if .Error}}{{.Error.Err}}{{end}}\x1e";
+// Staleness is compared from release 20 on, where the GOROOT holds no
+// package archives and an empty build cache makes the toolchain's answer
+// depend on the sources alone.
+bool CompareStale() { return testutil::OracleRelease() >= 20; }
+
+// The fields below, tab-separated; the staleness fields are empty when not
+// compared (go list computes them only when asked).
+std::string Template() {
+  return std::string(
+             "{{.ImportPath}}\t{{.Dir}}\t{{.Root}}\t{{.Goroot}}\t{{.Standard}}\t{{.Target}}\t"
+             "{{join .Imports \" \"}}\t{{join .Deps \" \"}}\t{{.Incomplete}}\t{{if .Error}}E{{end}}\t"
+             "{{if .DepsErrors}}D{{end}}\t{{range .DepsErrors}}{{printf \"%q \" .Err}}{{end}}\t") +
+         (CompareStale() ? "{{.Stale}}\t{{.StaleReason}}\t" : "\t\t") +
+         "{{if .Error}}{{.Error.Err}}{{end}}\x1e";
+}
 
 std::map<std::string, GoRecord> GoList(const std::string& go, const std::string& goroot,
                                        const std::string& home, bool cgo,
                                        const Strings& args = {"all"}) {
+  static int lists = 0;  // each list gets an empty build cache of its own
   testutil::RunOptions opts;
+  const std::string cache = home + "/c" + std::to_string(++lists);
   opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},       {"GOROOT", goroot},
-              {"HOME", home},         {"GOCACHE", home + "/c"},  {"CGO_ENABLED", cgo ? "1" : "0"},
+              {"HOME", home},         {"GOCACHE", cache},        {"CGO_ENABLED", cgo ? "1" : "0"},
               {"GOFLAGS", ""},        {"PATH", "/usr/bin:/bin"}};
-  Strings argv = {go, "list", "-e", "-f", kTemplate};
+  Strings argv = {go, "list", "-e", "-f", Template()};
   argv.insert(argv.end(), args.begin(), args.end());
   testutil::RunResult r = testutil::Run(argv, opts);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -74,8 +87,8 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
     if (!line.empty() && line[0] == '\n') line.erase(0, 1);
     if (line.empty()) continue;
     Strings f = Split(line, '\t');
-    if (f.size() == 12) f.push_back("");
-    if (f.size() != 13) {
+    if (f.size() == 14) f.push_back("");
+    if (f.size() != 15) {
       ADD_FAILURE() << "unexpected go list line: " << line;
       continue;
     }
@@ -93,7 +106,9 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
     g.DepsErrors = f[10] == "D";
     g.DepsErrorTexts = testutil::QuotedFields(f[11]);
     std::sort(g.DepsErrorTexts.begin(), g.DepsErrorTexts.end());
-    g.ErrorText = f[12];
+    g.Stale = f[12] == "true";
+    g.StaleReason = f[13];
+    g.ErrorText = f[14];
     out[g.ImportPath] = std::move(g);
   }
   return out;
@@ -242,6 +257,11 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
     }
     t.Field("Error", (p->Error != nullptr) == g.Error, path,
             p->Error ? p->Error->Message() : "error there");
+    if (CompareStale()) {
+      t.Field("Stale", p->Stale == g.Stale, path, p->Stale ? "stale here" : "stale there");
+      t.Field("StaleReason", p->StaleReason == g.StaleReason, path,
+              p->StaleReason + " vs " + g.StaleReason);
+    }
 
     const Strings deps = p->Deps.Paths().value_or(Strings{});
     Set ours(deps.begin(), deps.end());
@@ -331,7 +351,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
 
   std::cout << "cgo " << (GetParam() ? "enabled" : "disabled") << ": compared " << compared << " packages (" << paths.size() << " listed)\n";
   for (const char* f : {"ImportPath", "Dir", "Root", "Goroot", "Standard", "Target", "Imports",
-                        "Deps", "Incomplete", "Error", "DepsErrors"}) {
+                        "Deps", "Incomplete", "Error", "DepsErrors", "Stale", "StaleReason"}) {
     std::cout << "  " << f << ": " << t.equal[f] << " equal, " << t.differ[f] << " differ\n";
   }
   for (const auto& [why, n] : t.explained) std::cout << "  explained: " << why << ": " << n << "\n";
@@ -371,8 +391,15 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
     const load::PackagePublic* p = got[0];
     ++compared;
     if (g.Error) ++with_error;
-    if (g.Error && residuals::PathAtVersion(path, p->Error != nullptr, g.ErrorText)) {
+    if (g.Error && residuals::PathAtVersion(path, g.ErrorText)) {
       ++explained[residuals::kPathAtVersion];
+      continue;
+    }
+    if (g.Error && residuals::NonCSourcesWithoutCgo(p->Error != nullptr, g.ErrorText,
+                                                    p->CXXFiles.value_or(Strings{}),
+                                                    p->MFiles.value_or(Strings{}),
+                                                    p->FFiles.value_or(Strings{}))) {
+      ++explained[residuals::kNonCSourcesWithoutCgo];
       continue;
     }
     if ((p->Error != nullptr) != g.Error) {

@@ -42,9 +42,25 @@ void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
   }
 }
 
-bool PathAtVersion(const std::string& path, bool ours_error, const std::string& their_error) {
-  return !ours_error && path.find('@') != std::string::npos &&
+bool PathAtVersion(const std::string& path, const std::string& their_error) {
+  return path.find('@') != std::string::npos &&
          their_error.find("path@version syntax") != std::string::npos;
+}
+
+bool NonCSourcesWithoutCgo(bool ours_error, const std::string& their_error, const Strings& cxx,
+                           const Strings& m, const Strings& f) {
+  if (ours_error) return false;
+  const std::pair<const char*, const Strings*> kinds[] = {
+      {"C++", &cxx}, {"Objective-C", &m}, {"Fortran", &f}};
+  for (const auto& [kind, files] : kinds) {
+    if (files->empty()) continue;
+    std::string joined;
+    for (const std::string& x : *files) joined += (joined.empty() ? "" : " ") + x;
+    if (their_error == std::string(kind) + " source files not allowed when not using cgo or SWIG: " + joined) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool SyntaxErrorPosition(const std::string& ours, const std::string& theirs) {

@@ -51,8 +51,17 @@ void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
 
 inline constexpr char kPathAtVersion[] = "Error: go 1.19 refuses path@version outside module mode";
 // The toolchain refuses "@" in a GOPATH import path; lumbra lists the
-// directory like any other.
-bool PathAtVersion(const std::string& path, bool ours_error, const std::string& their_error);
+// directory like any other (with no error, or the one its files give).
+bool PathAtVersion(const std::string& path, const std::string& their_error);
+
+inline constexpr char kNonCSourcesWithoutCgo[] =
+    "Error: the toolchain also refuses C++, Objective-C and Fortran files without cgo";
+// lumbra refuses only C files in a package without cgo or SWIG files; the
+// toolchain (with cgo enabled) also refuses the package's CXXFiles, MFiles
+// or FFiles, with "C++ source files not allowed when not using cgo or SWIG:
+// a.cc b.cc" and the like.
+bool NonCSourcesWithoutCgo(bool ours_error, const std::string& their_error, const Strings& cxx,
+                           const Strings& m, const Strings& f);
 
 inline constexpr char kSyntaxPosition[] = "Err: syntax error's position kept in the message";
 // The toolchain moves a syntax error's position out of the message, which
