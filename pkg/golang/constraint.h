@@ -14,17 +14,18 @@ namespace golang {
 // (android => linux, illumos => solaris, ios => darwin), and, when N >= 19,
 // "unix" on the Unix systems; goexperiment.NAME for each experiment NAME that
 // is on, and, when N >= 19, "boringcrypto" as another name of
-// goexperiment.boringcrypto.
+// goexperiment.boringcrypto; and the architecture feature tags (amd64.v1 ...).
 struct BuildContext {
   std::string goos = "linux", goarch = "amd64";
   bool cgo_enabled = true;
   int release = 9;
-  std::vector<std::string> experiments;  // the toolchain experiments that are on
+  std::vector<std::string> experiments;    // the toolchain experiments that are on
+  std::vector<std::string> arch_features;  // the feature tags that hold
   bool MatchTag(std::string_view tag) const;
 };
 
 // Whether the name's _GOOS, _GOARCH, _GOOS_GOARCH suffixes hold (known
-// systems and architectures of current Go). `name` has no directory. The
+// systems and architectures of current Go; wasip1 from release 21). `name` has no directory. The
 // name is cut at its first "." and only what follows its first "_" counts;
 // a final "_test" is passed over.
 bool MatchFileName(const BuildContext& ctx, std::string_view name);

@@ -33,7 +33,7 @@ TEST(ExperimentsTest, DefaultsAndGoexperiment) {
       {19, "riscv64", "noregabiargs", {"regabiwrappers"}},
       {19, "386", "regabi", {}},
       {19, "arm", "regabiwrappers", {}},
-      {23, "arm64", "", kRegabi},  // a newer release takes the newest row
+      {20, "arm64", "", kRegabi},  // a release without a row takes the one before
       // Items left to right; empty ones passed over; "none" turns all off.
       {19, "amd64", "fieldtrack", {"fieldtrack", "regabiargs", "regabiwrappers"}},
       {19, "386", "fieldtrack,,unified,", {"fieldtrack", "unified"}},
@@ -50,7 +50,7 @@ TEST(ExperimentsTest, DefaultsAndGoexperiment) {
       {18, "386", "none,regabi", {"regabiargs", "regabiwrappers"}},
   };
   for (const Case& c : cases) {
-    lumbra::Result<Strings> got = Experiments(c.release, c.goarch, c.goexperiment);
+    lumbra::Result<Strings> got = Experiments(c.release, "linux", c.goarch, c.goexperiment);
     ASSERT_TRUE(got.ok()) << c.goexperiment << ": " << got.error->Message();
     EXPECT_EQ(got.value, c.want) << c.release << " " << c.goarch << " [" << c.goexperiment << "]";
   }
@@ -74,7 +74,7 @@ TEST(ExperimentsTest, UnknownNames) {
       {17, "unified", "unified"},
   };
   for (const Case& c : cases) {
-    lumbra::Result<Strings> got = Experiments(c.release, "amd64", c.goexperiment);
+    lumbra::Result<Strings> got = Experiments(c.release, "linux", "amd64", c.goexperiment);
     ASSERT_FALSE(got.ok()) << c.goexperiment;
     EXPECT_EQ(got.error->Message(), "unknown GOEXPERIMENT " + c.name);
   }
@@ -82,13 +82,13 @@ TEST(ExperimentsTest, UnknownNames) {
 
 TEST(ExperimentsTest, RegisterArgumentsNeedTheWrappers) {
   for (const char* goexperiment : {"noregabiwrappers", "none,regabiargs"}) {
-    lumbra::Result<Strings> got = Experiments(19, "riscv64", goexperiment);
+    lumbra::Result<Strings> got = Experiments(19, "linux", "riscv64", goexperiment);
     ASSERT_FALSE(got.ok()) << goexperiment;
     EXPECT_EQ(got.error->Message(), "GOEXPERIMENT regabiargs requires regabiwrappers");
   }
   // Where the register ABI is fixed, the setting never comes to that.
-  EXPECT_TRUE(Experiments(19, "amd64", "noregabiwrappers").ok());
-  EXPECT_TRUE(Experiments(19, "386", "regabiargs").ok());
+  EXPECT_TRUE(Experiments(19, "linux", "amd64", "noregabiwrappers").ok());
+  EXPECT_TRUE(Experiments(19, "linux", "386", "regabiargs").ok());
 }
 
 }  // namespace
