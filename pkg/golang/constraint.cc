@@ -359,6 +359,11 @@ bool MatchPlusBuildExpr(const BuildContext& ctx, std::string_view expr) {
   return false;
 }
 
+bool MatchGoBuildExpr(const BuildContext& ctx, std::string_view expr) {
+  std::string error;
+  return BuildExprEvaluator(ctx, expr).Eval(&error) && error.empty();
+}
+
 HeaderConstraints EvalHeader(const BuildContext& ctx, std::string_view text) {
   HeaderConstraints result;
   bool modern = ctx.release >= kGoBuildRelease;

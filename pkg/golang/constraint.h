@@ -37,6 +37,10 @@ bool MatchFileName(const BuildContext& ctx, std::string_view name);
 // term are false; an expression without alternatives is false.
 bool MatchPlusBuildExpr(const BuildContext& ctx, std::string_view expr);
 
+// Whether a //go:build expression (without the "//go:build") holds; false
+// when it is malformed.
+bool MatchGoBuildExpr(const BuildContext& ctx, std::string_view expr);
+
 // What a Go file's leading comments say about building it.
 struct HeaderConstraints {
   bool should_build = true;
