@@ -16,7 +16,8 @@ inline constexpr int kArchFeatureRelease = 21;
 
 // The settings that choose an architecture's features; "" is unset.
 struct ArchVariables {
-  std::string go386, goamd64, goarm, goarm64, gomips, gomips64, goppc64, goriscv64, gowasm;
+  std::string go386 = "", goamd64 = "", goarm = "", goarm64 = "", gomips = "", gomips64 = "",
+              goppc64 = "", goriscv64 = "", gowasm = "";
 };
 
 // The defaults a Go tree was built with: the constants defaultGOAMD64 (or
