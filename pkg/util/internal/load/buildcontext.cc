@@ -10,6 +10,7 @@ golang::BuildContext MakeBuildContext(const Settings& settings) {
   ctx.release = settings.release;
   ctx.experiments = settings.experiments;
   ctx.arch_features = settings.arch_features;
+  ctx.build_tags = settings.build_tags;
   return ctx;
 }
 

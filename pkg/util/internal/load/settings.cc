@@ -20,6 +20,7 @@
 #include "pkg/base/path.h"
 #include "pkg/base/text.h"
 #include "pkg/util/internal/load/archfeatures.h"
+#include "pkg/util/internal/load/buildtags.h"
 #include "pkg/util/internal/load/experiment.h"
 
 // The build system passes the GOROOT it chose; this is the one for a build
@@ -350,6 +351,11 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
   }
   s.experiments = std::move(experiments.value);
   s.arch_features = std::move(features.value);
+  // GOFLAGS entries are split at white space, so the value holds none and
+  // always splits.
+  if (std::optional<std::string> tags = GoflagsTags(EnvOr(source, "GOFLAGS", ""))) {
+    s.build_tags = SplitBuildTags(*tags).value;
+  }
   return result;
 }
 

@@ -31,6 +31,9 @@ struct Settings {
   // For a tree whose release rules are not known: the line (with its line
   // end) to show on standard error at start; else "".
   std::string release_warning;
+  // The user's build tags: the -tags of GOFLAGS, or what the command line
+  // gives instead (see buildtags.h).
+  std::vector<std::string> build_tags;
   // Threads that may work at once, the thread of control included:
   // GOMAXPROCS when it is a positive decimal integer, else the CPUs the
   // process may run on; at most kMaxThreads. 1 means no worker thread.
