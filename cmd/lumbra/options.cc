@@ -48,6 +48,9 @@ const std::vector<FlagSpec>& OptionTable() {
       {"include-extension, e", FlagKind::kTextList,
        "Include all files with the extension in the recognized resources, e.g. .proto, .tmpl"},
       {"json", FlagKind::kSwitch, "Output as JSON artefact"},
+      {"format", FlagKind::kText,
+       "How --provided and --imported print: text, or json for one go list -json record a line",
+       {"text", "json"}},
   };
   return table;
 }
@@ -67,6 +70,7 @@ Options ReadOptions(const FlagSet& f) {
   o.to_install = f.Switch("to-install");
   o.extensions = f.List("include-extension");
   o.json = f.Switch("json");
+  o.json_records = f.Text("format") == "json";
   return o;
 }
 

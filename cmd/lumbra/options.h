@@ -34,6 +34,7 @@ struct Options {
   bool to_install = false;
   std::vector<std::string> extensions;
   bool json = false;
+  bool json_records = false;  // --format json
 };
 
 Options ReadOptions(const FlagSet& flags);
