@@ -260,6 +260,16 @@ TEST(FormatJson, Escaping) {
   EXPECT_EQ(lines[2], record(R"(u\u2028\ufffd)", ""));
 }
 
+// A directory whose path holds a line break, which the line report refuses,
+// is one escaped text in a JSON line.
+TEST(FormatJson, PathWithALineBreak) {
+  Workspace w;
+  w.Src("ex/n/a\nb/p.go", "package p\n");
+  EXPECT_EQ(w.Lumbra({"--package-path", "ex/n", "--provided"}).status, 1);
+  EXPECT_EQ(Shape(w.Ok({"--package-path", "ex/n", "--provided", "--format", "json"})),
+            std::vector<std::string>{"ex/n/a\\nb"});
+}
+
 // Without --format json, or with --format text, every report prints what it
 // always has; --json and --to-install take no notice of the option.
 TEST(FormatJson, OtherReportsAndTheTextFormatAreUnchanged) {

@@ -62,10 +62,11 @@ ErrorPtr RunJsonReport(util::PackageInfoCollector& c) {
 ErrorPtr RunProvidedReport(util::PackageInfoCollector& c, const ReportSwitches& s) {
   Result<std::vector<std::string>> provided = c.BuildPackageTree(s.show_main, s.tests);
   if (!provided.ok()) return provided.error;
+  // A JSON line holds any path; only the line list refuses line breaks.
   if (s.json_records) {
     PrintProvidedRecords(c, &provided.value);
-  } else {
-    PrintLineList(&provided.value);
+  } else if (ErrorPtr err = PrintLineList(&provided.value)) {
+    return err;
   }
   FlushOutput();
   return nullptr;
@@ -80,6 +81,7 @@ ErrorPtr RunImportedReport(util::PackageInfoCollector& c, const ReportSwitches& 
     FlushOutput();
     return nullptr;
   }
+  if (ErrorPtr err = CheckLines(deps.value)) return err;
   for (const std::string& path : deps.value) {
     // Nothing more can reach the reader once standard output has failed.
     if (OutputError() != 0) break;
@@ -97,7 +99,7 @@ ErrorPtr RunImportedReport(util::PackageInfoCollector& c, const ReportSwitches& 
 ErrorPtr RunToInstallReport(util::PackageInfoCollector& c) {
   Result<std::vector<std::string>> resources = c.CollectInstalledResources();
   if (!resources.ok()) return resources.error;
-  PrintLineList(&resources.value);
+  if (ErrorPtr err = PrintLineList(&resources.value)) return err;
   FlushOutput();
   return nullptr;
 }
