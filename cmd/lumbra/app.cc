@@ -32,10 +32,7 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
   if (ErrorPtr err = Validate(o)) return err;
   Result<util::Ignore> ignore = BuildIgnore(o);
   if (!ignore.ok()) return ignore.error;
-  util::PackageInfoCollector c;
-  c.run = &run;
-  c.ignore = &ignore.value;
-  c.extensions = o.extensions;
+  util::PackageInfoCollector c(run, ignore.value, o.extensions);
   if (ErrorPtr err = c.CollectPackageInfos(o.package_path)) return err;
   ReportSwitches s;
   s.all_deps = o.all_deps;
