@@ -51,6 +51,7 @@ ErrorPtr RunAction(util::SettingsPtr settings, const Options& o) {
   s.skip_self = o.skip_self;
   s.tests = o.tests;
   s.show_main = o.show_main;
+  s.json_records = o.json_records;
   if (o.json) return RunJsonReport(c);
   if (o.provided) return RunProvidedReport(c, s);
   if (o.imported) return RunImportedReport(c, s);
