@@ -322,6 +322,7 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
     return result;
   }
   s.gopath = SplitGopath(EnvOr(source, "GOPATH", DefaultGopath(source)), s.goroot);
+  s.gopath_env = EnvOr(source, "GOPATH", "");
   s.goos = EnvOr(source, "GOOS", "linux");
   s.goarch = EnvOr(source, "GOARCH", "amd64");
   s.cgo_enabled = CgoDefault(source, s);

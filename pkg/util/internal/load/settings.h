@@ -16,6 +16,9 @@ namespace load {
 struct Settings {
   std::string goroot;               // cleaned
   std::vector<std::string> gopath;  // the trees after GOROOT, in order
+  // GOPATH as the environment gives it, "" when unset: the project
+  // collector's own rule reads it unsplit, without the default tree.
+  std::string gopath_env;
   std::string goos = "linux";
   std::string goarch = "amd64";
   bool cgo_enabled = true;

@@ -63,6 +63,8 @@ TEST(SettingsTest, GopathSplitAndDefaults) {
   for (const Case& c : cases) {
     Settings s = MustRead(FakeSource(c.env));
     EXPECT_EQ(s.gopath, c.want) << (c.env.count("GOPATH") ? c.env.at("GOPATH") : "(unset)");
+    // The project is looked for on GOPATH as given, never on the default tree.
+    EXPECT_EQ(s.gopath_env, c.env.count("GOPATH") ? c.env.at("GOPATH") : "");
   }
   // With GOROOT unset, $HOME/go is left out when it is the default GOROOT.
   SettingsSource fallback_home = FakeSource({{"HOME", home}});
