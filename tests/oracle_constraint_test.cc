@@ -18,7 +18,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 const int kToolchainRelease = 19;
 
 std::vector<std::string> Split(const std::string& s, char sep) {

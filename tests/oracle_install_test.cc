@@ -20,7 +20,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 // The lists that --to-install joins with Dir, in its order.
 const char* const kFileLists[] = {"GoFiles",   "CgoFiles",     "CFiles",    "CXXFiles",

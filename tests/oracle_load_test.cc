@@ -29,7 +29,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 using Strings = std::vector<std::string>;
 using Set = std::set<std::string>;
@@ -204,7 +204,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   const Set runtime_closure = closure_of("runtime");
   const Set sys_closure = closure_of("runtime/internal/sys");
   auto implicit_of = [&](const std::string& q, Set* out) {
-    residuals::ImplicitRuntimeDeps(q, runtime_closure, sys_closure, out);
+    residuals::ImplicitRuntimeDeps(testutil::OracleRelease(), q, runtime_closure, sys_closure, out);
   };
 
   Tally t;

@@ -27,7 +27,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 // --- A small JSON reader for go list's stream of objects ---
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 // Prints, for each package that `go list` names, one line of quoted texts:
 // the import path, go list's Doc, and the package comment of each non-test

@@ -13,7 +13,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 bool IsDir(const std::string& path) {
   struct stat st;

@@ -31,8 +31,9 @@ Strings CgoOnlyImports(const Strings& ours, const Strings& theirs) {
   return out;
 }
 
-void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
+void ImplicitRuntimeDeps(int release, const std::string& path, const Set& runtime_closure,
                          const Set& sys_closure, Set* out) {
+  if (release >= 24) return;
   const bool runtime_internal = path.starts_with("runtime/internal/");
   if (path != "runtime" && path != "unsafe" && !runtime_internal && !runtime_closure.count(path)) {
     out->insert(runtime_closure.begin(), runtime_closure.end());

@@ -39,17 +39,18 @@ Strings CgoOnlyImports(const Strings& ours, const Strings& theirs);
 // --- Implicit dependencies ---
 
 inline constexpr char kImplicitRuntime[] = "Deps: implicit runtime dependencies";
-// The dependencies that lumbra's implicit imports add to package `path`
-// beyond the toolchain's: "runtime" (with `runtime_closure`, its own
-// dependencies) for every package outside runtime's closure (the toolchain:
-// for commands only), and "runtime/internal/sys" (with `sys_closure`) for
-// runtime and its internal packages.
-void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
+// Below release 24, the dependencies that lumbra's implicit imports add to
+// package `path` beyond the toolchain's: "runtime" (with `runtime_closure`,
+// its own dependencies) for every package outside runtime's closure (the
+// toolchain: for commands only), and "runtime/internal/sys" (with
+// `sys_closure`) for runtime and its internal packages. From 24 on lumbra
+// takes the toolchain's own implicit imports, and this adds nothing.
+void ImplicitRuntimeDeps(int release, const std::string& path, const Set& runtime_closure,
                          const Set& sys_closure, Set* out);
 
 // --- Errors ---
 
-inline constexpr char kPathAtVersion[] = "Error: go 1.19 refuses path@version outside module mode";
+inline constexpr char kPathAtVersion[] = "Error: the toolchain refuses path@version outside module mode";
 // The toolchain refuses "@" in a GOPATH import path; lumbra lists the
 // directory like any other (with no error, or the one its files give).
 bool PathAtVersion(const std::string& path, const std::string& their_error);

@@ -252,6 +252,11 @@ std::string GoBinary() {
   return InstalledGo();
 }
 
+const char* OracleGopath() {
+  const char* g = getenv("LUMBRA_TEST_GOPATH");
+  return g && *g ? g : "/usr/share/gocode";
+}
+
 int OracleRelease() {
   static const int cached = [] {
     const std::string version = ReadFile(OracleGoroot() + "/VERSION");

@@ -73,6 +73,10 @@ std::string OracleGoroot();
 // The go command of OracleGoroot(), or "" if there is none.
 std::string GoBinary();
 
+// The GOPATH of Go libraries that the oracle tests read: LUMBRA_TEST_GOPATH,
+// else Debian's /usr/share/gocode.
+const char* OracleGopath();
+
 // The release level N of OracleGoroot() (its VERSION file's "go1.N"), 0 when
 // it cannot be read.
 int OracleRelease();
