@@ -170,7 +170,7 @@ std::vector<Dumped> Dump(const testutil::TempDir& tmp, const std::string& gopath
   o.cwd = tmp.path();
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", gopath},
            {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"CGO_ENABLED", "1"},
-           {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
+           {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", testutil::OraclePath()}};
   testutil::RunResult r = testutil::Run(argv, o);
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Dumped> out;

@@ -56,7 +56,7 @@ std::vector<Listed> GoList(const std::string& cwd,
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", kGopath},
            {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"CGO_ENABLED", "1"},
            {"GOOS", "linux"}, {"GOARCH", "amd64"}, {"HOME", home.path()},
-           {"PATH", "/usr/bin:/bin"}};
+           {"PATH", testutil::OraclePath()}};
   testutil::RunResult r = testutil::Run(argv, o);
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Listed> out;

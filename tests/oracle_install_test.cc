@@ -87,7 +87,7 @@ class ReportOracle : public ::testing::Test {
     }
     if (projects_.empty()) GTEST_SKIP() << "none of the Debian Go library packages is installed";
     env_.env = {{"GOROOT", goroot},   {"GOPATH", kGopath},        {"HOME", home_.path()},
-                {"CGO_ENABLED", "1"}, {"PATH", "/usr/bin:/bin"}, {"GO111MODULE", "off"},
+                {"CGO_ENABLED", "1"}, {"PATH", testutil::OraclePath()}, {"GO111MODULE", "off"},
                 {"GOFLAGS", ""}};
     env_.cwd = home_.path();
   }

@@ -77,7 +77,7 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
   const std::string cache = home + "/c" + std::to_string(++lists);
   opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},       {"GOROOT", goroot},
               {"HOME", home},         {"GOCACHE", cache},        {"CGO_ENABLED", cgo ? "1" : "0"},
-              {"GOFLAGS", ""},        {"PATH", "/usr/bin:/bin"}};
+              {"GOFLAGS", ""},        {"PATH", testutil::OraclePath()}};
   Strings argv = {go, "list", "-e", "-f", Template()};
   argv.insert(argv.end(), args.begin(), args.end());
   testutil::RunResult r = testutil::Run(argv, opts);

@@ -23,7 +23,7 @@ bool IsDir(const std::string& path) {
 testutil::RunOptions Options(const std::string& gopath) {
   testutil::RunOptions o;
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", gopath}, {"HOME", "/nonexistent"},
-           {"PATH", "/usr/bin:/bin"}};
+           {"PATH", testutil::OraclePath()}};
   return o;
 }
 

@@ -252,6 +252,11 @@ std::string GoBinary() {
   return InstalledGo();
 }
 
+std::string OraclePath() {
+  const std::string goroot = OracleGoroot();
+  return (goroot.empty() ? "" : goroot + "/bin:") + "/usr/bin:/bin";
+}
+
 const char* OracleGopath() {
   const char* g = getenv("LUMBRA_TEST_GOPATH");
   return g && *g ? g : "/usr/share/gocode";

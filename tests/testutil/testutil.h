@@ -73,6 +73,10 @@ std::string OracleGoroot();
 // The go command of OracleGoroot(), or "" if there is none.
 std::string GoBinary();
 
+// A PATH that finds the go and gofmt of OracleGoroot() first, then the
+// system's programs.
+std::string OraclePath();
+
 // The GOPATH of Go libraries that the oracle tests read: LUMBRA_TEST_GOPATH,
 // else Debian's /usr/share/gocode.
 const char* OracleGopath();
