@@ -36,6 +36,7 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
   c.run = &run;
   c.ignore = &ignore.value;
   c.extensions = o.extensions;
+  c.parseDuringWalk = o.json || (o.provided && !o.tests);
   if (ErrorPtr err = c.CollectPackageInfos(o.package_path)) return err;
   ReportSwitches s;
   s.all_deps = o.all_deps;

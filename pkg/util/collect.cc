@@ -70,6 +70,7 @@ class Collector {
     if (p != nullptr && ((p->GoFiles && !p->GoFiles->empty()) ||
                          (p->CgoFiles && !p->CgoFiles->empty()))) {
       c_.packageInfos[rel] = listed.value;
+      if (c_.parses) c_.parses->Add(SourceFiles(*p));
     }
     return WalkStep::Continue();
   }
@@ -142,6 +143,7 @@ lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCach
 
 lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& path) {
   load::RunContext& r = *run;
+  if (parseDuringWalk && !parses) parses = std::make_unique<ParseAhead>(r.readahead->pool());
   // Workers list and scan the project's directories ahead of the walk.
   if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, path);
       loc.ok() && !OutsideSrc(path)) {
