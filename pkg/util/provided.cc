@@ -42,7 +42,7 @@ lumbra::Result<std::vector<std::string>> PackageInfoCollector::BuildPackageTree(
   // parses anew.
   std::unique_ptr<ParseAhead> files = std::move(parses);
   if (!files) {
-    files = std::make_unique<ParseAhead>(run->readahead->pool());
+    files = std::make_unique<ParseAhead>(run != nullptr ? run->readahead->pool() : nullptr);
     for (const auto& [rel, pkg] : packageInfos) files->Add(SourceFiles(*pkg));
   }
 
