@@ -26,11 +26,11 @@
 
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/context.h"
-#include "pkg/util/internal/load/dirscan.h"
 #include "pkg/util/internal/load/settings.h"
 #include "pkg/util/record_json.h"
 #include "pkg/util/util.h"
 #include "tests/testutil/json_reader.h"
+#include "tests/testutil/residuals.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -78,107 +78,17 @@ Strings TextsOf(const Json* v) {
   return out;
 }
 
-// --- The differences that follow from the loader's own rules ---
-
-// GOROOT commands that the toolchain installs among its tools but that the
-// loader, with its list of seventeen, installs in GOROOT's "bin".
-const Set kNewerTools = {"cmd/buildid", "cmd/test2json"};
-
-// The staleness reasons of the install-target rule; before release 20 the
-// toolchain asks its build cache instead.
-bool TargetRuleReason(const std::string& reason) {
-  static const Set reasons = {"builtin package", "errors loading package", "no install target",
-                              "cannot stat install target", "build ID mismatch", "stale dependency",
-                              "standard package in Go release distribution", "newer dependency",
-                              "newer compiler", "newer linker", "newer source file", ""};
-  return reasons.count(reason) > 0 || reason.starts_with("no source code for package");
-}
-
-// The path that a "cannot find package" message names, or "".
-std::string MissingPackage(const std::string& err) {
-  const std::string head = "cannot find package \"";
-  if (!err.starts_with(head)) return "";
-  size_t end = err.find('"', head.size());
-  return end == std::string::npos ? "" : err.substr(head.size(), end - head.size());
-}
-
-// The byte at line `line`, column `col` (both from 1) of the file `path`.
-char ByteAt(const std::string& path, int line, int col) {
-  const std::string text = testutil::ReadFile(path);
-  size_t at = 0;
-  for (int l = 1; l < line && at != std::string::npos; ++l) {
-    at = text.find('\n', at);
-    if (at != std::string::npos) ++at;
-  }
-  if (at == std::string::npos || at + col - 1 >= text.size()) return 0;
-  return text[at + col - 1];
-}
-
-// Splits "file:line:col".
-bool SplitPos(const std::string& pos, std::string* file, int* line, int* col) {
-  size_t c2 = pos.rfind(':');
-  if (c2 == std::string::npos || c2 == 0) return false;
-  size_t c1 = pos.rfind(':', c2 - 1);
-  if (c1 == std::string::npos) return false;
-  *file = pos.substr(0, c1);
-  *line = std::atoi(pos.substr(c1 + 1, c2 - c1 - 1).c_str());
-  *col = std::atoi(pos.substr(c2 + 1).c_str());
-  return *line > 0 && *col > 0;
-}
-
-constexpr char kStackEndsAtMissing[] =
-    "ImportStack: a missing package's ends with its path (the toolchain's before it)";
-constexpr char kNamedImportColumn[] =
-    "Pos: a named import's column is its path's (the toolchain's: its name's)";
-constexpr char kNoGoFilesPos[] =
-    "Pos: of the import that reached a directory without Go files (the toolchain: none)";
-constexpr char kOwnCollision[] =
-    "ImportStack: a path's own import collision error holds the path (the toolchain's is empty)";
-constexpr char kSharedError[] =
-    "ImportStack: a dependency's error keeps the chain of the listing that reached it first";
-
-// The class of the difference between two errors with the same message, or
-// null. `cwd` is where relative positions start.
-const char* ErrorDifference(const Json& ours, const Json& theirs, const std::string& cwd,
-                            std::set<std::string>* classes) {
-  if (ours.Get("Err") == nullptr || theirs.Get("Err") == nullptr) return nullptr;
-  const std::string err = ours.Get("Err")->text;
-  if (err != theirs.Get("Err")->text) return nullptr;
-  Strings stack = TextsOf(ours.Get("ImportStack"));
-  const Strings their_stack = TextsOf(theirs.Get("ImportStack"));
-  const std::string missing = MissingPackage(err);
-  if (!missing.empty() && !stack.empty() && stack.back() == missing &&
-      (their_stack.empty() || their_stack.back() != missing)) {
-    stack.pop_back();
-    classes->insert(kStackEndsAtMissing);
-  }
-  if (stack.size() == 1 && their_stack.empty() &&
-      err.starts_with("case-insensitive import collision: ")) {
-    stack.clear();
-    classes->insert(kOwnCollision);
-  }
-  const std::string pos = ours.Get("Pos")->text, their_pos = theirs.Get("Pos")->text;
-  if (pos != their_pos) {
-    std::string f1, f2;
-    int l1, c1, l2, c2;
-    if (their_pos.empty() && (err.starts_with("no Go files in ") ||
-                              err.starts_with("build constraints exclude all Go files in "))) {
-      classes->insert(kNoGoFilesPos);
-    } else if (SplitPos(pos, &f1, &l1, &c1) && SplitPos(their_pos, &f2, &l2, &c2) && f1 == f2 &&
-               l1 == l2 && c1 > c2) {
-      const std::string file = f1.starts_with("/") ? f1 : cwd + "/" + f1;
-      char at_ours = ByteAt(file, l1, c1), at_theirs = ByteAt(file, l2, c2);
-      if ((at_ours != '"' && at_ours != '`') || at_theirs == '"' || at_theirs == '`') return nullptr;
-      classes->insert(kNamedImportColumn);
-    } else {
-      return nullptr;
+// Whether a toolchain's record's errors name a case-insensitive import
+// collision.
+bool NamesCollision(const Json& pkg) {
+  Strings deps_errors;
+  if (const Json* d = pkg.Get("DepsErrors")) {
+    for (const Json& e : d->items) {
+      if (e.Get("Err")) deps_errors.push_back(e.Get("Err")->text);
     }
   }
-  if (stack != their_stack) {
-    if (stack.empty() || their_stack.empty()) return nullptr;
-    classes->insert(kSharedError);
-  }
-  return classes->empty() ? nullptr : "";
+  const Json* e = pkg.Get("Error");
+  return residuals::NamesImportCollision(e && e->Get("Err") ? e->Get("Err")->text : "", deps_errors);
 }
 
 // Counts of agreement per field, and of each named difference.
@@ -209,7 +119,7 @@ class OracleFormatTest : public ::testing::Test {
  protected:
   void SetUp() override {
     go_ = testutil::GoBinary();
-    goroot_ = testutil::SystemGoroot();
+    goroot_ = testutil::OracleGoroot();
     if (go_.empty() || goroot_.empty()) GTEST_SKIP() << "the Go toolchain is not installed";
     if (access((std::string(kGopath) + "/src").c_str(), R_OK) != 0) {
       GTEST_SKIP() << kGopath << " holds no Go libraries";
@@ -229,10 +139,12 @@ class OracleFormatTest : public ::testing::Test {
   }
 
   // go list -e -json of `args`, by import path.
+  // Each list gets an empty build cache of its own.
   std::map<std::string, Object> GoList(const Strings& args) {
     testutil::RunOptions opts;
-    opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},      {"GOROOT", goroot_},
-                {"HOME", tmp_.path()},  {"GOCACHE", tmp_.Sub("c")}, {"GOFLAGS", ""},
+    const std::string cache = tmp_.Sub("c" + std::to_string(++lists_));
+    opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath}, {"GOROOT", goroot_},
+                {"HOME", tmp_.path()},  {"GOCACHE", cache},  {"GOFLAGS", ""},
                 {"CGO_ENABLED", "1"},   {"PATH", "/usr/bin:/bin"}};
     opts.cwd = tmp_.path();
     Strings argv = {go_, "list", "-e", "-json"};
@@ -266,6 +178,7 @@ class OracleFormatTest : public ::testing::Test {
   testutil::TempDir tmp_;
   std::string go_, goroot_;
   std::map<std::string, Object> all_;
+  int lists_ = 0;
   std::map<std::string, std::string> env_;
   std::unique_ptr<load::RunContext> run_;
   std::unique_ptr<load::RunContext> settings_run_;  // a run of one path
@@ -282,17 +195,8 @@ Set OracleFormatTest::ImplicitRuntime(const std::string& path, const Strings& th
   };
   static const Set runtime_closure = closure_of("runtime");
   static const Set sys_closure = closure_of("runtime/internal/sys");
-  // "runtime" for every package outside runtime's closure (the toolchain:
-  // for commands only), "runtime/internal/sys" for runtime and its internal
-  // packages.
   auto implicit_of = [&](const std::string& q, Set* out) {
-    bool runtime_internal = q.starts_with("runtime/internal/");
-    if (q != "runtime" && q != "unsafe" && !runtime_internal && !runtime_closure.count(q)) {
-      out->insert(runtime_closure.begin(), runtime_closure.end());
-    }
-    if ((q == "runtime" || runtime_internal) && q != "runtime/internal/sys") {
-      out->insert(sys_closure.begin(), sys_closure.end());
-    }
+    residuals::ImplicitRuntimeDeps(q, runtime_closure, sys_closure, out);
   };
   Set added;
   implicit_of(path, &added);
@@ -304,79 +208,73 @@ Set OracleFormatTest::ImplicitRuntime(const std::string& path, const Strings& th
   return out;
 }
 
+// The error record of a JSON error object.
+residuals::ErrorRecord RecordOf(const Json& e) {
+  residuals::ErrorRecord r;
+  r.ImportStack = TextsOf(e.Get("ImportStack"));
+  if (const Json* pos = e.Get("Pos")) r.Pos = pos->text;
+  if (const Json* err = e.Get("Err")) r.Err = err->text;
+  return r;
+}
+
 const char* OracleFormatTest::Explain(const std::string& f, const std::string& path,
                                       const Json& ours, const Json& theirs,
                                       const load::PackagePublic* pkg, std::set<std::string>* classes) {
   const Json* a = ours.Get(f);
   const Json* b = theirs.Get(f);
-  if ((f == "Stale" || f == "StaleReason") && run_->settings.release < 20 &&
-      TargetRuleReason(ours.Get("StaleReason") ? ours.Get("StaleReason")->text : "")) {
-    return "Stale, StaleReason: by the install targets (before release 20 the toolchain asks its "
-           "build cache)";
+  if ((f == "Stale" || f == "StaleReason") &&
+      residuals::StaleByTargets(run_->settings.release,
+                                ours.Get("StaleReason") ? ours.Get("StaleReason")->text : "")) {
+    return residuals::kStaleByTargets;
   }
-  if (f == "Target" && kNewerTools.count(path) && a && b &&
-      a->text == goroot_ + "/bin/" + path.substr(4) &&
-      b->text == goroot_ + "/pkg/tool/linux_amd64/" + path.substr(4)) {
-    return "Target: tool installed in bin (not among the seventeen tools)";
+  if (f == "Target" && a && b && residuals::ToolInBin(path, goroot_, a->text, b->text)) {
+    return residuals::kToolInBin;
   }
   if (f == "IgnoredGoFiles") {
-    Strings kept;
-    for (const std::string& n : TextsOf(a)) {
-      if (n[0] != '_' && n[0] != '.') kept.push_back(n);
-    }
-    if (kept != TextsOf(a) && kept == TextsOf(b)) return "IgnoredGoFiles: hidden names";
+    Strings kept = TextsOf(a);
+    kept.erase(std::remove_if(kept.begin(), kept.end(), residuals::HiddenName), kept.end());
+    if (kept != TextsOf(a) && kept == TextsOf(b)) return residuals::kHiddenIgnored;
   }
   if (f == "Deps" && a) {
     const Strings deps = TextsOf(a), their_deps = TextsOf(b);
-    Set extra;
     const Set theirs_set(their_deps.begin(), their_deps.end());
+    Set extra;
     for (const std::string& d : deps) {
       if (!theirs_set.count(d)) extra.insert(d);
     }
     if (Set(deps.begin(), deps.end()).size() == deps.size() &&
         std::includes(deps.begin(), deps.end(), their_deps.begin(), their_deps.end()) &&
         extra == ImplicitRuntime(path, their_deps)) {
-      return "Deps: implicit runtime dependencies";
+      return residuals::kImplicitRuntime;
     }
   }
   if (f == "Doc" && pkg != nullptr) {
-    // Doc: the package comment of the first file that has one, test files
-    // included here; the toolchain reads non-test files only, and its newer
-    // doc-comment rules (code blocks, lists, links) can end the first
-    // sentence sooner.
-    const std::string go_doc = b ? b->text : "";
-    load::ScanOptions named;
-    named.named_files = true;
+    Strings named;
     for (const load::StringList* l : {&pkg->GoFiles, &pkg->CgoFiles}) {
-      if (*l) named.files.insert(named.files.end(), (*l)->begin(), (*l)->end());
+      if (*l) named.insert(named.end(), (*l)->begin(), (*l)->end());
     }
-    std::sort(named.files.begin(), named.files.end());
-    const std::string non_test_doc = load::ScanDir(run_->settings, run_->fs, pkg->Dir, named).pkg.Doc;
-    if (non_test_doc == go_doc) return "Doc from a test file";
-    if (!go_doc.empty() && non_test_doc.starts_with(go_doc)) {
-      return "Doc cut sooner by newer doc-comment rules";
-    }
-    std::string spaced = pkg->Doc;
-    for (size_t at; (at = spaced.find("\xc2\xa0")) != std::string::npos;) spaced.replace(at, 2, " ");
-    if (spaced == go_doc) return "Doc with a no-break space";
-    // The newer syntax makes no paragraph of a first block that is code.
-    if (go_doc.empty() && non_test_doc == pkg->Doc) return "Doc by the newer doc-comment syntax";
+    return residuals::DocDifference(pkg->Doc, b ? b->text : "",
+                                    residuals::PackageCommentText(pkg->Dir, named));
   }
-  if (f == "Error" && a && b) return ErrorDifference(*a, *b, tmp_.path(), classes);
+  if (f == "Error" && a && b) {
+    return residuals::ErrorRecordDifference(RecordOf(*a), RecordOf(*b), tmp_.path(), classes)
+               ? ""
+               : nullptr;
+  }
   if (f == "DepsErrors" && a && b && a->items.size() == b->items.size()) {
     for (size_t i = 0; i < a->items.size(); ++i) {
       if (a->items[i].raw == b->items[i].raw) continue;
-      if (ErrorDifference(a->items[i], b->items[i], tmp_.path(), classes) == nullptr) return nullptr;
+      if (!residuals::ErrorRecordDifference(RecordOf(a->items[i]), RecordOf(b->items[i]),
+                                            tmp_.path(), classes)) {
+        return nullptr;
+      }
     }
     return "";
   }
   if (f == "Incomplete" && pkg == nullptr && b == nullptr) {
-    // A collision error of the toolchain's own leaves Incomplete off; here
-    // every path that cannot be listed is incomplete.
     const Json* err = theirs.Get("Error");
-    if (err && err->Get("Err") &&
-        err->Get("Err")->text.starts_with("case-insensitive import collision: ")) {
-      return "Incomplete: an unlistable path's, which the toolchain leaves off for an import collision";
+    if (err && err->Get("Err") && residuals::UnlistedIncomplete(err->Get("Err")->text)) {
+      return residuals::kUnlistedIncomplete;
     }
   }
   return nullptr;
@@ -458,22 +356,22 @@ TEST_F(OracleFormatTest, RecordsAsTheToolchainWritesThem) {
     }
     Tally one;
     ComparePath(path, *run_, it->second.value, &one);
-    if (!one.residual.empty()) {
-      // The toolchain's record of a path in one long listing can depend on
-      // the order in which it loaded the others (a case-insensitive import
-      // collision, say): compare again, each side listing the path alone.
+    if (!one.residual.empty() && NamesCollision(it->second.value)) {
+      // Which spelling of a case-insensitive import collision fails depends
+      // on the order in which a run loads them: compare again, each side
+      // listing the path alone.
       settings_run_ = std::make_unique<load::RunContext>(run_->settings);
       std::map<std::string, Object> alone = GoList({path});
       Tally again;
       if (alone.count(path)) ComparePath(path, *settings_run_, alone[path].value, &again);
       if (again.residual.empty()) {
-        ++t.explained["compared in runs of its own (the toolchain's record depends on load order)"];
+        ++t.explained[residuals::kImportCollision];
         one = again;
       }
     }
     t.Add(one);
   }
-  std::cout << "compared " << t.records << " records and " << t.unlisted << " unlistable paths\n";
+  std::cout << "go1." << testutil::OracleRelease() << ": compared " << t.records << " records and " << t.unlisted << " unlistable paths\n";
   for (const char* f : kFields) std::cout << "  " << f << ": " << t.equal[f] << " equal\n";
   for (const auto& [why, n] : t.explained) std::cout << "  explained: " << why << ": " << n << "\n";
   std::cout << t.residual.size() << " residual\n";
