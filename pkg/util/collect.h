@@ -26,7 +26,9 @@ struct PackageLocation {
 
 // The first GOPATH entry (split at ":", empty entries kept) whose
 // src/`packagePath` exists without error. Fails with "GOPATH not set" or
-// "Path %v not found on %v".
+// "Path %v not found on %v"; when the path looks like a file-system path
+// (it begins with "/" or "./" or holds "/src/"), a second line says what
+// the option takes.
 lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs,
                                                    const std::string& packagePath);
 
