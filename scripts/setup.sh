@@ -4,8 +4,8 @@
 #
 #   scripts/setup.sh [--package]
 #
-# --package adds what scripts/package.sh needs to build the Debian package
-# and to make a clean root to install it in.
+# --package adds what scripts/package.sh needs to build the Debian package,
+# check it with lintian and make a clean root to install it in.
 set -euo pipefail
 
 packages=(
@@ -16,7 +16,7 @@ packages=(
   golang-github-spf13-cobra-dev golang-golang-x-tools-dev
 )
 if [ "${1:-}" = "--package" ]; then
-  packages+=(dpkg-dev debhelper fakeroot debootstrap)
+  packages+=(dpkg-dev debhelper fakeroot debootstrap lintian)
 fi
 
 missing=()
