@@ -92,8 +92,9 @@ if ! (cd "$src" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
   tail -60 "$log" >&2
   fail "dpkg-buildpackage failed; its full log: $log"
 fi
-for f in "$work"/lumbra_"$upstream"* "$work"/lumbra_"$version"*; do
-  [ -f "$f" ] && cp "$f" "$out_dir/"
+# What the .changes lists (the debug symbols' package among it), and itself.
+for f in "$work"/lumbra_"$upstream"* "$work"/lumbra_"$version"* "$work"/lumbra-dbgsym_"$version"*; do
+  if [ -f "$f" ]; then cp "$f" "$out_dir/"; fi
 done
 [ -f "$deb" ] || fail "no $deb was built"
 [ -f "$out_dir/lumbra_$version.dsc" ] || fail "no lumbra_$version.dsc was made"
