@@ -5,16 +5,17 @@
 # entries (of ~/go when GOPATH is unset or empty), one path element at a
 # time (a "/" after the one candidate that has subdirectories; vendor
 # directories are no import paths); for --include-extension, common
-# extensions; after "help", the help command's topics; after a redirection,
-# file names. Every candidate comes from listing one directory level per
-# GOPATH entry: nothing walks a tree. With the bash-completion package
-# loaded, its _init_completion handles redirections (and variable names);
-# without it, the function completes file names after a redirection itself.
+# extensions; for --format, its values; after "help", the help command's
+# topics; after a redirection, file names. Every import path comes from
+# listing one directory level per GOPATH entry: nothing walks a tree. With
+# the bash-completion package loaded, its _init_completion handles
+# redirections (and variable names); without it, the function completes
+# file names after a redirection itself.
 
 # The options as `lumbra --help` lists them.
 _lumbra_options=(--ignore-dir -d --ignore-tree -t --ignore-regex -r --package-path
   --all-deps --provided --imported --skip-self --tests --show-main --to-install
-  --include-extension -e --json --tags --all-platforms --help -h --version -v)
+  --include-extension -e --json --tags --all-platforms --format --help -h --version -v)
 
 # Extensions worth gathering with --include-extension.
 _lumbra_extensions=(.proto .md .tmpl .tpl .gotmpl .mod .sum .yaml .yml .json .toml .txt
@@ -24,7 +25,7 @@ _lumbra_extensions=(.proto .md .tmpl .tpl .gotmpl .mod .sum .yaml .yml .json .to
 # removed) takes a value.
 _lumbra_takes_value() {
   case $1 in
-  ignore-dir | d | ignore-tree | t | ignore-regex | r | package-path | include-extension | e | tags)
+  ignore-dir | d | ignore-tree | t | ignore-regex | r | package-path | include-extension | e | tags | format)
     return 0 ;;
   esac
   return 1
@@ -161,6 +162,12 @@ _lumbra_complete_value() {
   include-extension | e)
     _lumbra_dequote "$2"
     for c in "${_lumbra_extensions[@]}"; do
+      [[ $c == "$REPLY"* ]] && COMPREPLY+=("$prefix$c")
+    done
+    ;;
+  format)
+    _lumbra_dequote "$2"
+    for c in text json; do
       [[ $c == "$REPLY"* ]] && COMPREPLY+=("$prefix$c")
     done
     ;;

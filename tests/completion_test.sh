@@ -162,6 +162,12 @@ else
   echo "bash-completion is not installed: its cases are skipped"
 fi
 
+# Output formats.
+check "formats" "json${nl}text" --format ""
+check "formats, prefix" "json" --format j
+check "formats, attached" "--format=text" --format=t
+check "after a format, options again" "--provided" --format json --pro
+
 if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1
