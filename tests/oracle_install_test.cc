@@ -163,12 +163,12 @@ TEST_F(ReportOracle, ToInstall) {
 // record is a standard package) and on projects with files for many
 // platforms. go list gets every directory by its import path.
 TEST_F(ReportOracle, ToInstallWithTagsAndEveryPlatform) {
-  const std::string goroot = testutil::SystemGoroot();
+  const std::string goroot = testutil::OracleGoroot();
   struct Tree {
     std::string gopath, path;
   };
-  std::vector<Tree> trees = {{goroot, "net"}, {goroot, "os"}, {goroot, "crypto"},
-                             {goroot, "runtime"}, {goroot, "math"}};
+  std::vector<Tree> trees = {{goroot, "net"}, {goroot, "os"}, {goroot, "math"},
+                             {goroot, "syscall"}, {goroot, "hash"}};
   for (const char* path : {"golang.org/x/sys", "github.com/spf13/afero", "golang.org/x/tools"}) {
     if (access((std::string(kGopath) + "/src/" + path).c_str(), R_OK) == 0) {
       trees.push_back({kGopath, path});
