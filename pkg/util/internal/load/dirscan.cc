@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <unordered_map>
 
 #include "pkg/base/errno.h"
@@ -257,13 +258,13 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
 
   if (!NoteImportComment(name, path, head.data, f)) return false;
 
-  ImportPositions& positions =
-      is_xtest ? out_.xtest_import_pos : is_test ? out_.test_import_pos : out_.import_pos;
   bool is_cgo = false;
+  std::vector<std::pair<std::string, golang::Position>> imports;
+  imports.reserve(f.imports.size());
   for (const golang::ImportSpec& spec : f.imports) {
     std::optional<std::string> ipath = golang::Unquote(spec.path);
     if (!ipath) continue;  // the parser has rejected such a path already
-    positions[*ipath].push_back(spec.path_pos);
+    imports.emplace_back(*ipath, spec.path_pos);
     if (*ipath != "C") continue;
     if (is_test) return Fail("use of cgo in test " + path + " not supported");
     int doc = spec.doc >= 0 ? spec.doc : SoleSpecDeclDoc(head.data, f, spec);
@@ -272,6 +273,14 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
       if (err) return Fail(err->Message());
     }
     is_cgo = true;
+  }
+
+  // From release 15 a file left out because cgo is off brings no imports
+  // (its #cgo lines above still count).
+  if (!(is_cgo && !settings_.cgo_enabled && settings_.release >= 15)) {
+    ImportPositions& positions =
+        is_xtest ? out_.xtest_import_pos : is_test ? out_.test_import_pos : out_.import_pos;
+    for (auto& [ipath, pos] : imports) positions[std::move(ipath)].push_back(pos);
   }
 
   if (is_cgo) {

@@ -30,6 +30,10 @@ struct StaleState {
 struct Package : PackagePublic {
   // The records of the resolved imports, in Imports order ("C" left out).
   std::vector<Package*> imports;
+  // From release 20, what a build of the package compiles against: the
+  // records of its resolved imports, then those of the implicit
+  // dependencies that the toolchain itself adds (staleness walks these).
+  std::vector<Package*> build_imports;
 
   std::string target;     // the internal install target (may be set where Target is "")
   std::string build_id;   // computed when loading ran to its end

@@ -150,7 +150,13 @@ bool Loader::StartImports(const ImportCall& call, Package* p) {
   if (!p->Imports) p->Imports.emplace();
   frame.paths = *p->Imports;
   frame.written = frame.paths.size();
-  for (std::string& implicit : ImplicitImports(*p)) frame.paths.push_back(std::move(implicit));
+  std::vector<std::string> implicit = ImplicitImports(*p);
+  if (settings_.release >= 24) {
+    frame.toolchain_implicit = implicit;
+  } else if (settings_.release >= 20) {
+    frame.toolchain_implicit = ToolchainImplicitImports(*p);
+  }
+  for (std::string& path : implicit) frame.paths.push_back(std::move(path));
   p->loading = true;
   frames_.push_back(std::move(frame));
   return true;
@@ -204,6 +210,12 @@ void Loader::Accept(Frame& frame, Package* child) {
   AddDeps(frame, deps.data(), deps.data() + deps.size());
   if (i < frame.written) (*p->Imports)[i] = child->ImportPath;
   frame.imports.push_back(child);
+  if (settings_.release >= 20 &&
+      (i < frame.written || std::find(frame.toolchain_implicit.begin(),
+                                      frame.toolchain_implicit.end(),
+                                      written) != frame.toolchain_implicit.end())) {
+    p->build_imports.push_back(child);
+  }
   if (child->Incomplete) p->Incomplete = true;
 }
 

@@ -76,6 +76,9 @@ class Loader {
     DepRecords extra;
     std::unordered_map<std::string_view, size_t> extra_index;
     std::vector<Package*> imports;
+    // From release 20: which of the implicit paths the toolchain itself
+    // adds, whose records go to the package's build_imports.
+    std::vector<std::string> toolchain_implicit;
   };
 
   // The work stack (see listing.h for the life of one frame). Each of Begin,
@@ -135,6 +138,11 @@ class Loader {
   // command on arm), runtime/internal/sys for the runtime's own packages;
   // none that would make a cycle the sources do not have.
   std::vector<std::string> ImplicitImports(const Package& p);
+  // The implicit dependencies the toolchain itself adds: unsafe,
+  // runtime/cgo and syscall for a cgo or SWIG package, sync for SWIG,
+  // simd/internal/bridge beside simd (release 27 on amd64, arm64, wasm),
+  // runtime (and math on arm) for a command; none that makes a cycle.
+  std::vector<std::string> ToolchainImplicitImports(const Package& p);
   // Whether the standard package `dep` imports the standard `path`, directly
   // or not (closures_ keeps each dep's answer set).
   bool DependsOn(const std::string& dep, const std::string& path);

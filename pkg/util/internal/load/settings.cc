@@ -19,6 +19,7 @@
 #include "pkg/base/file.h"
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/experiment.h"
+#include "pkg/util/internal/load/godebug.h"
 
 // The build system passes the GOROOT it chose; this is the one for a build
 // that does not.
@@ -295,6 +296,7 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
   s.go386 = EnvOr(source, "GO386", "sse2");
   s.gccgo = LookPath(source, EnvOr(source, "GCCGO", "gccgo"));
   s.threads = ThreadCount(source);
+  s.install_goroot = GodebugValue(EnvOr(source, "GODEBUG", ""), "installgoroot") == "all";
 
   s.release = GorootRelease(s.goroot);
   for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));

@@ -27,6 +27,9 @@ struct Settings {
   int release = 9;              // the GOROOT's release N: tags go1.1 .. go1.N
   std::vector<std::string> release_tags;
   std::vector<std::string> experiments;  // the toolchain experiments that are on
+  // GODEBUG holds installgoroot=all: standard packages keep their archive
+  // targets in GOROOT from release 20 on.
+  bool install_goroot = false;
   // Threads that may work at once, the thread of control included:
   // GOMAXPROCS when it is a positive decimal integer, else the CPUs the
   // process may run on; at most kMaxThreads. 1 means no worker thread.
