@@ -111,6 +111,26 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
   return msg;
 }
 
+// From release 21 an import path that is no valid path is not a syntax
+// error: when it is the parse's only kind of error, the file's first such
+// path gives "FILE:LINE:COL: invalid import path: PATH" (the path
+// unquoted, FILE as the directory scan names it).
+std::optional<std::string> InvalidImportPathText(const std::string& path,
+                                                 const lumbra::Error& error) {
+  constexpr std::string_view kInvalid = "invalid import path: ";
+  auto* list = dynamic_cast<const golang::ErrorList*>(&error);
+  if (list == nullptr || list->errors.empty()) return std::nullopt;
+  for (const golang::SyntaxError& e : list->errors) {
+    if (!e.msg.starts_with(kInvalid)) return std::nullopt;
+  }
+  const golang::SyntaxError& first = list->errors.front();
+  std::string literal = first.msg.substr(kInvalid.size());
+  std::optional<std::string> unquoted = golang::Unquote(literal);
+  golang::Position pos = first.pos;
+  pos.filename = path;
+  return pos.String() + ": " + std::string(kInvalid) + (unquoted ? *unquoted : literal);
+}
+
 // The per-directory scan: state carried from one file to the next.
 class DirScanner {
  public:
@@ -230,7 +250,15 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
 
 bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
                             const Header& head, const lumbra::Result<golang::File>& parsed) {
-  if (!parsed.ok()) return Fail(SyntaxErrorText(settings_, *parsed.error));
+  if (!parsed.ok()) {
+    if (settings_.release >= 21) {
+      if (std::optional<std::string> bad = InvalidImportPathText(path, *parsed.error)) {
+        out_.error_has_position = true;
+        return Fail(std::move(*bad));
+      }
+    }
+    return Fail(SyntaxErrorText(settings_, *parsed.error));
+  }
   const golang::File& f = parsed.value;
   PackagePublic& p = out_.pkg;
 

@@ -303,8 +303,10 @@ Package* Loader::Reuse(Package* p) {
     }
     p->Incomplete = true;
   }
-  if (p->Error && !p->Error->IsImportCycle && ShorterThan(stack_, p->Error->ImportStack)) {
-    p->Error->ImportStack = stack_;
+  if (p->Error && !p->Error->IsImportCycle) {
+    std::vector<std::string> chain = stack_;
+    if (p->Error->chain_ends_at_importer) chain.pop_back();
+    if (ShorterThan(chain, p->Error->ImportStack)) p->Error->ImportStack = std::move(chain);
   }
   return p;
 }
@@ -328,8 +330,21 @@ Package* Loader::End(const ImportCall& call, Package* p, bool is_new) {
 }
 
 // A copy of `p` that carries an error of this import alone; the cached
-// record stays as it is.
+// record stays as it is. From release 21 the error is the importer's own
+// instead, at the import's position, and `p` is left as it is.
 Package* Loader::WithError(const ImportCall& call, Package* p, std::string err, bool incomplete) {
+  if (settings_.release >= 21) {
+    Package* importer = call.parent;
+    if (!importer->Error) {
+      importer->Error = NewError(std::move(err));
+      importer->Error->ImportStack.pop_back();  // the chain ends at the importer
+      if (call.pos != nullptr && !call.pos->empty()) {
+        importer->Error->Pos = PosString(call.pos->front());
+      }
+    }
+    importer->Incomplete = true;
+    return p;
+  }
   Package* copy = NewPackage();
   *copy = *p;
   copy->Error = NewError(std::move(err));
@@ -340,7 +355,7 @@ Package* Loader::WithError(const ImportCall& call, Package* p, std::string err, 
 
 // The checks made on every import, because they depend on the importer:
 // internal and vendor visibility, vendor paths written out, programs and
-// local packages imported.
+// local packages imported. From release 21 the texts name the package.
 Package* Loader::PostChecks(const ImportCall& call, Package* p) {
   if (stack_.size() <= 1 || call.parent == nullptr) return p;
   auto visible = [&](std::optional<size_t> index) {
@@ -356,15 +371,20 @@ Package* Loader::PostChecks(const ImportCall& call, Package* p) {
     PathExpander& paths = modules_.paths();
     return lumbra::PathHasPrefix(paths.Expand(src), paths.Expand(parent));
   };
+  const bool named = settings_.release >= 21;
   if (!visible(FindInternal(p->ImportPath))) {
-    return WithError(call, p, "use of internal package not allowed", true);
+    return WithError(call, p,
+                     named ? "use of internal package " + p->ImportPath + " not allowed"
+                           : std::string("use of internal package not allowed"),
+                     true);
   }
   if (call.use_vendor) {
     if (!visible(FindVendor(p->ImportPath))) {
       return WithError(call, p, "use of vendored package not allowed", true);
     }
     if (auto i = FindVendor(call.path)) {
-      return WithError(call, p, "must be imported as " + call.path.substr(*i + 7), true);
+      std::string as = "must be imported as " + call.path.substr(*i + 7);
+      return WithError(call, p, named ? call.path + " " + as : as, true);
     }
   }
   if (p->is_cmd && call.parent->Dir != p->Dir) {
