@@ -181,6 +181,7 @@ Package* Loader::Drive(Package* result) {
       auto pos = top.pkg->import_pos.find(path);
       if (pos != top.pkg->import_pos.end()) call.pos = &pos->second;
       call.use_vendor = true;
+      call.implicit = top.next > top.written;
       result = Begin(call);  // may push a frame
       continue;
     }
@@ -357,7 +358,7 @@ Package* Loader::WithError(const ImportCall& call, Package* p, std::string err, 
 // internal and vendor visibility, vendor paths written out, programs and
 // local packages imported. From release 21 the texts name the package.
 Package* Loader::PostChecks(const ImportCall& call, Package* p) {
-  if (stack_.size() <= 1 || call.parent == nullptr) return p;
+  if (stack_.size() <= 1 || call.parent == nullptr || call.implicit) return p;
   auto visible = [&](std::optional<size_t> index) {
     if (!index) return true;
     size_t i = *index;

@@ -34,6 +34,7 @@ struct ImportCall {
   Package* parent = nullptr;                           // null for a listed path
   const std::vector<golang::Position>* pos = nullptr;  // where the import is written
   bool use_vendor = false;                             // resolve against vendor trees
+  bool implicit = false;  // an implicit dependency: no rule of the importer's applies
 };
 
 // A dependency as Deps holds it, and a list of them.
