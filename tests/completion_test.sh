@@ -80,7 +80,7 @@ help_names=$("$lumbra" --help | sed -n '/^GLOBAL OPTIONS:/,$p' | sed '1d; s/^   
 check "every option" "$help_names" -
 check "every option on an empty word" "$help_names" ""
 check "long option prefix" "--provided" --pro
-check "options after an option's value" "--tests${nl}--to-install" --package-path p --t
+check "options after an option's value" "--tags${nl}--tests${nl}--to-install" --package-path p --t
 check "a value that looks like an option" "--json" --package-path --json --js
 check "nothing after a positional argument" "" foo --pro
 check "nothing after --" "" -- --pro
@@ -122,6 +122,12 @@ GOPATH="" check "~/go when GOPATH is empty" "example.net" --package-path example
 check "extensions" ".png${nl}.proto" -e .p
 check "extensions, long name" ".yaml${nl}.yml" --include-extension .y
 check "extensions, attached" "--include-extension=.md" --include-extension=.m
+
+# Output formats.
+check "formats" "json${nl}text" --format ""
+check "formats, prefix" "json" --format j
+check "formats, attached" "--format=text" --format=t
+check "after a format, options again" "--provided" --format json --pro
 
 if ((failures > 0)); then
   echo "$failures failure(s)"

@@ -159,4 +159,55 @@ TEST(ModulesTest, ReleaseTenLeavesPathsAlone) {
       << r.out;
 }
 
+// Two import forms decided on the path as written. A go.mod that gives no
+// module path does not put its code in a module: the search for one goes on
+// upward (nested/p/app finds nested/p's), else the path stays as written and
+// is not found. The import comment is held against the path as written: code
+// reached through a major-version path may name that path, and a vendored
+// package is checked like any other when its importer names it without a
+// vendor element.
+TEST(ModulesTest, ImportFormsAsWritten) {
+  ModuleWorkspace w("go1.19");
+  w.Src("nomod/app/go.mod", "");
+  w.Src("nomod/app/app.go", "package app\n\nimport _ \"lib/m/v2/sub\"\n");
+  w.Src("gomod/app/go.mod", "go 1.19\n");
+  w.Src("gomod/app/app.go", "package app\n\nimport _ \"lib/m/v2/sub\"\n");
+  w.Src("nested/p/go.mod", "module nested/p\n");
+  w.Src("nested/p/app/go.mod", "\n");
+  w.Src("nested/p/app/app.go", "package app\n\nimport _ \"lib/m/v2/sub\"\n");
+  w.Src("lib/c/go.mod", "module lib/c/v2\n");
+  w.Src("lib/c/sub/sub.go", "package sub // import \"lib/c/v2/sub\"\n");
+  w.Src("ex/app2/go.mod", "module ex/app2\n");
+  w.Src("ex/app2/app.go", "package app2\n\nimport _ \"lib/c/v2/sub\"\n");
+  w.Src("ex/v/v.go", "package v\n\nimport (\n\t_ \"x/y\"\n\t_ \"x/z\"\n\t_ \"x/ok\"\n)\n");
+  w.Src("ex/v/vendor/x/y/y.go", "package y // import \"z/w\"\n");
+  w.Src("ex/v/vendor/x/z/z.go", "package z // import \"ex/v/vendor/x/z\"\n");
+  w.Src("ex/v/vendor/x/ok/ok.go", "package ok // import \"x/ok\"\n");
+  w.Src("top/top.go",
+        "package top\n\nimport (\n\t_ \"nomod/app\"\n\t_ \"gomod/app\"\n\t_ \"nested/p/app\"\n"
+        "\t_ \"ex/app2\"\n\t_ \"ex/v\"\n)\n");
+  RunResult r = w.Lumbra({"--package-path", "top", "--imported"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct Want { const char* dep; const char* imports; const char* incomplete; int errors; } wants[] = {
+      {"nomod/app", "[]string{\"lib/m/v2/sub\"}", "true", 1},
+      {"gomod/app", "[]string{\"lib/m/v2/sub\"}", "true", 1},
+      {"nested/p/app", "[]string{\"lib/m/sub\"}", "false", 0},
+      {"ex/app2", "[]string{\"lib/c/sub\"}", "false", 0},
+      {"ex/v", "[]string{\"ex/v/vendor/x/ok\", \"ex/v/vendor/x/y\", \"ex/v/vendor/x/z\"}", "true", 2},
+  };
+  for (const Want& want : wants) {
+    const std::string info = InfoOf(r.out, want.dep);
+    ASSERT_NE(info, "") << want.dep << "\n" << r.out;
+    EXPECT_NE(info.find(std::string(", Imports:") + want.imports + ", "), std::string::npos)
+        << want.dep << "\n" << info;
+    EXPECT_NE(info.find(std::string(", Incomplete:") + want.incomplete + ", "), std::string::npos)
+        << want.dep << "\n" << info;
+    int errors = 0;
+    for (size_t at = 0; (at = info.find("(*load.PackageError)(0x", at)) != std::string::npos; ++at) {
+      ++errors;
+    }
+    EXPECT_EQ(errors, want.errors) << want.dep << "\n" << info;
+  }
+}
+
 }  // namespace

@@ -48,6 +48,13 @@ const std::vector<FlagSpec>& OptionTable() {
       {"include-extension, e", FlagKind::kTextList,
        "Include all files with the extension in the recognized resources, e.g. .proto, .tmpl"},
       {"json", FlagKind::kSwitch, "Output as JSON artefact"},
+      {"tags", FlagKind::kText,
+       "Build tags to consider satisfied, comma-separated (replaces the -tags of GOFLAGS)"},
+      {"all-platforms", FlagKind::kSwitch,
+       "With --to-install, add the Go files that build constraints exclude"},
+      {"format", FlagKind::kText,
+       "How --provided and --imported print: text, or json for one go list -json record a line",
+       {"text", "json"}},
   };
   return table;
 }
@@ -67,6 +74,13 @@ Options ReadOptions(const FlagSet& f) {
   o.to_install = f.Switch("to-install");
   o.extensions = f.List("include-extension");
   o.json = f.Switch("json");
+  if (const Flag* tags = f.Find("tags")) {
+    for (bool used : tags->used) {
+      if (used) o.tags = tags->text;
+    }
+  }
+  o.all_platforms = f.Switch("all-platforms");
+  o.json_records = f.Text("format") == "json";
   return o;
 }
 

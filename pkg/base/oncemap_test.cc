@@ -1,6 +1,13 @@
 #include "pkg/base/oncemap.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -79,23 +86,54 @@ TEST(OnceMapTest, FailedComputationLeavesCellEmpty) {
   }), std::runtime_error);
   EXPECT_EQ(cell.Peek(), nullptr);
   EXPECT_EQ(cell.Get([](std::string& v) { v = "whole"; }), "whole");
+}
 
-  // A waiter whose computer fails takes over.
-  OnceCell<int> shared;
-  std::atomic<bool> inside{false}, release{false};
+// Whether thread `tid` of this process is asleep in the kernel ('S'), which
+// a thread of this test only is while it waits on a cell.
+bool Sleeping(pid_t tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = stat.rfind(')');  // the name may hold blanks and parentheses
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'S';
+}
+
+// A thread that waits on a cell whose computation then fails is woken and
+// computes the answer itself. The waiter is seen asleep on the cell before
+// the computation fails, so the wake-up is what ends its wait; without it
+// the waiter is still asleep at the deadline and the test fails (rather
+// than hang).
+TEST(OnceMapTest, WaiterTakesOverFailedComputation) {
+  // Leaked on failure: a waiter that is never woken still refers to it.
+  auto* shared = new OnceCell<int>;
+  std::atomic<bool> inside{false}, release{false}, done{false};
+  std::atomic<pid_t> waiter_tid{0};
   std::thread failing([&] {
-    EXPECT_THROW(shared.Get([&](int&) {
+    EXPECT_THROW(shared->Get([&](int&) {
       inside.store(true);
       while (!release.load()) std::this_thread::yield();
       throw std::runtime_error("no");
     }), std::runtime_error);
   });
   while (!inside.load()) std::this_thread::yield();
-  std::thread waiter([&] { EXPECT_EQ(shared.Get([](int& v) { v = 3; }), 3); });
+  std::thread waiter([&] {
+    waiter_tid.store(static_cast<pid_t>(syscall(SYS_gettid)));
+    EXPECT_EQ(shared->Get([](int& v) { v = 3; }), 3);
+    done.store(true);
+  });
+  while (waiter_tid.load() == 0 || !Sleeping(waiter_tid.load())) std::this_thread::yield();
   release.store(true);
   failing.join();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done.load() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!done.load()) {
+    waiter.detach();
+    FAIL() << "the waiter was not woken when the computation failed";
+  }
   waiter.join();
-  EXPECT_EQ(*shared.Peek(), 3);
+  EXPECT_EQ(*shared->Peek(), 3);
+  delete shared;
 }
 
 }  // namespace

@@ -116,9 +116,13 @@ Package* Loader::Begin(const ImportCall& call) {
   Locate(p, call, lookup);
   p->Standard = p->Goroot && !p->ImportPath.empty() && IsStandardImportPath(p->ImportPath);
   if (!p->Error) {
+    // The import comment is held against the path as the importer wrote it,
+    // and the exemption of vendor trees is decided on that path too: a
+    // vendored x/y imported as "x/y" is checked against "x/y", and code
+    // reached through a major-version path against that path.
     ScanOptions options;
-    options.import_path = local ? "" : lookup;
-    options.check_import_comment = !local && !HasVendorElement(lookup);
+    options.import_path = local ? "" : call.path;
+    options.check_import_comment = !local && !HasVendorElement(call.path);
     Scan(p, options);
   }
   return Launch(call, p);

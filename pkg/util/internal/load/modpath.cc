@@ -71,7 +71,7 @@ const std::string& ModuleImports::Resolve(const VendorParent& parent, const std:
 }
 
 // Whether the parent's directory, or one above it up to and including its
-// tree's "src" directory, holds a go.mod. Every directory passed on the way
+// tree's "src" directory, holds a go.mod that gives a module path. Every directory passed on the way
 // keeps its answer.
 bool ModuleImports::InModule(const VendorParent& parent) {
   if (parent.root.empty()) return false;
@@ -92,7 +92,9 @@ bool ModuleImports::InModule(const VendorParent& parent) {
       break;
     }
     passed.push_back(key_prefix + d);
-    if (HasGoMod(fs_, d)) {
+    // A go.mod that gives no module path (empty, only a go line, unreadable)
+    // does not put the code in a module: the search goes on upward.
+    if (HasGoMod(fs_, d) && !ModulePath(d).empty()) {
       found = true;
       break;
     }

@@ -30,6 +30,9 @@ struct Settings {
   // GODEBUG holds installgoroot=all: standard packages keep their archive
   // targets in GOROOT from release 20 on.
   bool install_goroot = false;
+  // The user's build tags: the -tags of GOFLAGS, or what the command line
+  // gives instead (see buildtags.h).
+  std::vector<std::string> build_tags;
   // Threads that may work at once, the thread of control included:
   // GOMAXPROCS when it is a positive decimal integer, else the CPUs the
   // process may run on; at most kMaxThreads. 1 means no worker thread.
