@@ -295,9 +295,14 @@ TEST(Releases, StalenessWithoutInstalledArchives) {
     w.Src("ex/usetest/u.go", "package usetest\n\nimport _ \"ex/testonly\"\n");
     w.Src("ex/usemissing/u.go", "package usemissing\n\nimport _ \"ex/missing\"\n");
     w.Src("ex/deep/d.go", "package deep\n\nimport _ \"ex/usemissing\"\n");
+    // ex/cyc1 gets the cycle's error; its import that leads back is no
+    // dependency of its build.
+    w.Src("ex/cyc1/c.go", "package cyc1\n\nimport _ \"ex/cyc2\"\n");
+    w.Src("ex/cyc2/c.go", "package cyc2\n\nimport _ \"ex/cyc1\"\n");
+    w.Src("ex/cycuser/c.go", "package cycuser\n\nimport _ \"ex/cyc1\"\n");
     w.Src("ex/top/t.go", "package top\n");
     w.Src("ex/top/t_test.go",
-          "package top\n\nimport (\n\t_ \"errors\"\n\t_ \"ex/both\"\n\t_ \"ex/cmd\"\n\t_ "
+          "package top\n\nimport (\n\t_ \"ex/cycuser\"\n\t_ \"errors\"\n\t_ \"ex/both\"\n\t_ \"ex/cmd\"\n\t_ "
           "\"ex/deep\"\n\t_ \"ex/plain\"\n\t_ \"ex/testonly\"\n\t_ \"ex/usetest\"\n\t_ "
           "\"ex/utf\"\n\t_ \"fmt\"\n\t_ \"unicode/utf8\"\n\t_ \"unsafe\"\n)\n");
     RunResult r = w.Lumbra({"--package-path", "ex/top", "--imported", "--all-deps", "--tests"});
@@ -317,6 +322,7 @@ TEST(Releases, StalenessWithoutInstalledArchives) {
         {"ex/testonly", "false \"\""},
         {"ex/usetest", "true \"stale dependency: ex/testonly\""},
         {"ex/deep", "true \"stale dependency: ex/missing\""},
+        {"ex/cycuser", "true \"stale dependency: ex/cyc1\""},
     };
     for (const auto& [pkg, stale] : want) {
       EXPECT_EQ(DumpField(r.out, pkg, "Stale") + " " + DumpField(r.out, pkg, "StaleReason"), stale)

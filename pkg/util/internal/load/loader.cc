@@ -218,7 +218,9 @@ void Loader::Accept(Frame& frame, Package* child) {
   if (settings_.release >= 20 &&
       (i < frame.written || std::find(frame.toolchain_implicit.begin(),
                                       frame.toolchain_implicit.end(),
-                                      written) != frame.toolchain_implicit.end())) {
+                                      written) != frame.toolchain_implicit.end()) &&
+      std::find(frame.closes_cycle.begin(), frame.closes_cycle.end(), i) ==
+          frame.closes_cycle.end()) {
     p->build_imports.push_back(child);
   }
   if (child->Incomplete) p->Incomplete = true;
@@ -307,6 +309,15 @@ Package* Loader::Reuse(Package* p) {
       p->Error->IsImportCycle = true;
     }
     p->Incomplete = true;
+    // The import of p that led back to it closes the cycle: a build of p
+    // would not wait for it.
+    if (p->loading && settings_.release >= 20) {
+      for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+        if (f->pkg != p) continue;
+        f->closes_cycle.push_back(f->next - 1);
+        break;
+      }
+    }
   }
   if (p->Error && !p->Error->IsImportCycle) {
     std::vector<std::string> chain = stack_;

@@ -80,6 +80,10 @@ class Loader {
     // From release 20: which of the implicit paths the toolchain itself
     // adds, whose records go to the package's build_imports.
     std::vector<std::string> toolchain_implicit;
+    // From release 20: the indexes in `paths` of the imports whose loading
+    // reached this package again (each closes an import cycle); they are
+    // left out of build_imports.
+    std::vector<size_t> closes_cycle;
   };
 
   // The work stack (see listing.h for the life of one frame). Each of Begin,

@@ -167,7 +167,8 @@ void Evaluate(const Inputs& in, Memo& m, Package* p, State& st, const char** mis
 // Staleness from release 20, where nothing of GOROOT is installed and an
 // empty build cache is assumed: every package must be built but "unsafe",
 // and a package listed itself that has no Go or cgo files and no error.
-void EvaluateUncached(Package* p, bool listed) {
+void EvaluateUncached(uint64_t epoch, Package* p, bool listed) {
+  StateOf(p).evaluated = epoch;
   const bool no_files = !(p->GoFiles && !p->GoFiles->empty()) &&
                         !(p->CgoFiles && !p->CgoFiles->empty());
   if (((p->Goroot || p->Standard) && p->ImportPath == "unsafe") ||
@@ -179,10 +180,11 @@ void EvaluateUncached(Package* p, bool listed) {
   p->Stale = true;
   // The first stale import that passes on a dependency's reason, else the
   // first stale import, in the order the imports were loaded (Imports, then
-  // the implicit dependencies).
+  // the implicit dependencies). An import not evaluated yet in this listing
+  // (one that closes an import cycle) does not count.
   const Package* first = nullptr;
-  for (const Package* d : p->build_imports) {
-    if (d == nullptr || !d->Stale) continue;
+  for (Package* d : p->build_imports) {
+    if (d == nullptr || StateOf(d).evaluated != epoch || !d->Stale) continue;
     if (d->StaleReason.starts_with(kStaleDependency)) {
       p->StaleReason = d->StaleReason;
       return;
@@ -214,7 +216,7 @@ void ComputeUncached(uint64_t epoch, Package* listed) {
       stack.push_back({c});
       continue;
     }
-    EvaluateUncached(f.p, stack.size() == 1);
+    EvaluateUncached(epoch, f.p, stack.size() == 1);
     stack.pop_back();
   }
 }
