@@ -1,8 +1,7 @@
-// The built program against GOROOT trees of different releases: the rules
-// of the loader that the tree's release decides (imports of files that cgo
-// leaves out, install targets, errors about imports, implicit dependencies,
-// staleness without installed archives), each on a small workspace, with
-// the release before the rule as the counterpart.
+// The built program against Go trees of the newer releases: the experiments
+// each release turns on, the architecture feature tags, wasip1 file names,
+// the #cgo lines and other-language files each release reads differently,
+// and trees whose release rules are not known.
 #include <map>
 #include <string>
 #include <vector>
@@ -16,45 +15,29 @@ namespace {
 using testutil::RunResult;
 using Env = std::map<std::string, std::string>;
 
-// A GOROOT of release `release` with a small standard library:
-//   runtime imports internal/abi, unsafe and its sys package
-//   (runtime/internal/sys before release 24, internal/runtime/sys after);
-//   fmt imports errors and unicode/utf8; runtime/cgo and syscall import
-//   sync, which imports unsafe; simd and simd/internal/bridge import
-//   nothing; cmd/vet and cmd/gofmt are commands importing fmt.
+// A temporary GOROOT whose VERSION file says `version` (built as Debian
+// builds its toolchains: GO386 is softfloat) with just enough of a standard
+// library to load, and an empty GOPATH.
 class Tree {
  public:
-  explicit Tree(int release) {
-    t_.Write("goroot/VERSION", "go1." + std::to_string(release) + "\n");
-    const std::string sys = release >= 24 ? "internal/runtime/sys" : "runtime/internal/sys";
-    Std("runtime/runtime.go", "package runtime\n\nimport (\n\t_ \"internal/abi\"\n\t_ \"" + sys +
-                                  "\"\n\t_ \"unsafe\"\n)\n");
-    Std(sys + "/sys.go", "package sys\n");
-    if (release < 24) Std(sys + "/zversion.go", "package sys\n");
-    Std("internal/abi/abi.go", "package abi\n\nimport _ \"unsafe\"\n");
-    Std("unsafe/unsafe.go", "package unsafe\n");
-    Std("unicode/utf8/utf8.go", "package utf8\n");
-    Std("errors/errors.go", "package errors\n");
-    Std("fmt/fmt.go", "package fmt\n\nimport (\n\t_ \"errors\"\n\t_ \"unicode/utf8\"\n)\n");
-    Std("sync/sync.go", "package sync\n\nimport _ \"unsafe\"\n");
-    Std("runtime/cgo/cgo.go", "package cgo\n\nimport _ \"sync\"\n");
-    Std("syscall/syscall.go", "package syscall\n\nimport _ \"sync\"\n");
-    Std("simd/simd.go", "package simd\n");
-    Std("simd/internal/bridge/bridge.go", "package bridge\n");
-    Std("cmd/vet/main.go", "package main\n\nimport _ \"fmt\"\n");
-    Std("cmd/gofmt/main.go", "package main\n\nimport _ \"fmt\"\n");
-    t_.Write("goroot/pkg/tool/linux_amd64/compile", "");
-    t_.Write("goroot/pkg/tool/linux_amd64/link", "");
+  explicit Tree(int release) : Tree("go1." + std::to_string(release) + ".3\n") {}
+  explicit Tree(const std::string& version) {
+    testutil::WriteTinyGoroot(t_, "goroot");
+    t_.Write("goroot/VERSION", version);
+    t_.Write("goroot/src/internal/buildcfg/zbootstrap.go",
+             "package buildcfg\n\nconst DefaultGO386 = `softfloat`\n"
+             "const DefaultGOAMD64 = `v1`\nconst DefaultGOARM = `7`\n");
     t_.Mkdir("gopath/src");
   }
 
-  void Std(const std::string& rel, const std::string& text) const {
-    t_.Write("goroot/src/" + rel, text);
-  }
   void Src(const std::string& rel, const std::string& text) const {
     t_.Write("gopath/src/" + rel, text);
   }
-  std::string Sub(const std::string& rel) const { return t_.Sub(rel); }
+  std::string Dir(const std::string& rel) const { return t_.Sub("gopath/src/" + rel); }
+  std::string Goroot() const { return t_.Sub("goroot"); }
+  void WriteGoroot(const std::string& rel, const std::string& text) const {
+    t_.Write("goroot/" + rel, text);
+  }
 
   RunResult Lumbra(std::vector<std::string> args, const Env& extra = {}) const {
     args.insert(args.begin(), testutil::LumbraBinary());
@@ -66,275 +49,331 @@ class Tree {
     return testutil::Run(args, o);
   }
 
+  // The base names of the files --to-install lists for package `pkg`, or
+  // the run's standard error when it fails.
+  std::string Files(const std::string& pkg, const Env& env = {}) const {
+    RunResult r = Lumbra({"--package-path", pkg, "--to-install"}, env);
+    if (r.status != 0) return "status " + std::to_string(r.status) + ": " + r.err;
+    std::string out;
+    const std::string prefix = Dir(pkg) + "/";
+    size_t start = 0;
+    while (start < r.out.size()) {
+      size_t end = r.out.find('\n', start);
+      std::string line = r.out.substr(start, end - start);
+      if (line.starts_with(prefix)) out += (out.empty() ? "" : " ") + line.substr(prefix.size());
+      start = end + 1;
+    }
+    return out;
+  }
+
  private:
   testutil::TempDir t_;
 };
 
-// The lines of a report that are no info lines.
-std::string PathLines(const std::string& text) {
-  std::string out;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.starts_with("info(")) out += line + "\n";
-    start = end + 1;
-  }
-  return out;
+std::string Shown(int release, const Env& env) {
+  std::string s = "1." + std::to_string(release);
+  for (const auto& [k, v] : env) s += " " + k + "=" + v;
+  return s;
 }
 
-// The value of `field` in the record dump that the info line of `path`
-// holds, as printed: a quoted text, a braced list, "nil" for an absent list,
-// or a flag; "?" when there is no such line.
-std::string DumpField(const std::string& out, const std::string& path, const std::string& field) {
-  const std::string head = "info(" + path + "): &load.PackagePublic{";
-  size_t line = out.starts_with(head) ? 0 : out.find("\n" + head);
-  if (line == std::string::npos) return "?";
-  const size_t line_end = out.find('\n', line + 1);
-  size_t at = out.find(", " + field + ":", line);
-  if (at == std::string::npos || at > line_end) return "?";
-  at += field.size() + 3;
-  std::string_view v(out.data() + at, line_end - at);
-  if (v.starts_with("\"")) {
-    size_t end = 1;
-    while (end < v.size() && v[end] != '"') end += v[end] == '\\' ? 2 : 1;
-    return std::string(v.substr(0, end + 1));
+// One file per tag, named after it ("." and "/" as "_"), each built only
+// when its tag holds, and e.go always.
+void WriteTagFiles(const Tree& t, const std::string& pkg, const std::vector<std::string>& tags) {
+  t.Src(pkg + "/e.go", "package e\n");
+  for (const std::string& tag : tags) {
+    std::string name = tag;
+    for (char& c : name) {
+      if (c == '.') c = '_';
+    }
+    t.Src(pkg + "/t_" + name + ".go", "//go:build " + tag + "\n\npackage e\n");
   }
-  if (v.starts_with("[]string(nil)")) return "nil";
-  if (v.starts_with("[]string{")) return std::string(v.substr(8, v.find('}') - 7));
-  return std::string(v.substr(0, v.find_first_of(",}")));
 }
 
-// From release 15 a Go file that cgo would compile, left out because cgo is
-// off (by CGO_ENABLED or by a cross-compiled target), brings none of its
-// imports; with cgo on it is a cgo file, and before release 15 its imports
-// count anyway.
-TEST(Releases, ImportsOfFilesThatCgoLeavesOut) {
-  struct Case {
+// The experiments each release turns on by default, for the target, and
+// what GOEXPERIMENT can and cannot change: as each release's toolchain
+// builds the files.
+TEST(ExperimentRows, DefaultsPerRelease) {
+  const std::vector<std::string> tags = {
+      "goexperiment.allocheaders",   "goexperiment.coverageredesign",
+      "goexperiment.dwarf5",         "goexperiment.jsonv2",
+      "goexperiment.regabiargs",     "goexperiment.spinbitmutex",
+      "goexperiment.swissmap",       "goexperiment.greenteagc",
+  };
+  const struct {
     int release;
     Env env;
     std::string want;
   } cases[] = {
-      {19, {{"CGO_ENABLED", "0"}}, "fmt\n"},
-      {19, {{"CGO_ENABLED", ""}, {"GOOS", "windows"}, {"GOARCH", "386"}}, "fmt\n"},
-      {15, {{"CGO_ENABLED", "0"}}, "fmt\n"},
-      {14, {{"CGO_ENABLED", "0"}}, "ex/missing\nfmt\nsync\nunicode/utf8\n"},
-      {19, {{"CGO_ENABLED", "1"}}, "ex/missing\nfmt\nsync\nunicode/utf8\n"},
+      {19, {}, "e.go t_goexperiment_regabiargs.go"},
+      {20, {}, "e.go t_goexperiment_regabiargs.go"},  // 1.19's row
+      {21, {}, "e.go t_goexperiment_coverageredesign.go t_goexperiment_regabiargs.go"},
+      {21, {{"GOARCH", "loong64"}}, "e.go t_goexperiment_coverageredesign.go"},
+      {21, {{"GOEXPERIMENT", "noregabi,nocoverageredesign"}}, "e.go t_goexperiment_regabiargs.go"},
+      {22, {{"GOARCH", "loong64"}},
+       "e.go t_goexperiment_allocheaders.go t_goexperiment_coverageredesign.go "
+       "t_goexperiment_regabiargs.go"},
+      {22, {{"GOARCH", "loong64"}, {"GOEXPERIMENT", "noregabi"}},
+       "e.go t_goexperiment_allocheaders.go t_goexperiment_coverageredesign.go"},
+      {23, {{"GOARCH", "loong64"}, {"GOEXPERIMENT", "noregabi"}},
+       "e.go t_goexperiment_coverageredesign.go t_goexperiment_regabiargs.go"},
+      {24, {},
+       "e.go t_goexperiment_coverageredesign.go t_goexperiment_regabiargs.go "
+       "t_goexperiment_spinbitmutex.go t_goexperiment_swissmap.go"},
+      {24, {{"GOARCH", "mips"}}, "e.go t_goexperiment_coverageredesign.go t_goexperiment_swissmap.go"},
+      {25, {{"GOARCH", "386"}},
+       "e.go t_goexperiment_coverageredesign.go t_goexperiment_spinbitmutex.go "
+       "t_goexperiment_swissmap.go"},
+      {26, {}, "e.go t_goexperiment_dwarf5.go t_goexperiment_greenteagc.go t_goexperiment_regabiargs.go"},
+      {26, {{"GOOS", "darwin"}}, "e.go t_goexperiment_greenteagc.go t_goexperiment_regabiargs.go"},
+      {26, {{"GOARCH", "s390x"}},
+       "e.go t_goexperiment_dwarf5.go t_goexperiment_greenteagc.go t_goexperiment_regabiargs.go"},
+      {26, {{"GOARCH", "s390x"}, {"GOEXPERIMENT", "noregabi"}},
+       "e.go t_goexperiment_dwarf5.go t_goexperiment_greenteagc.go"},
+      {27, {{"GOARCH", "s390x"}, {"GOEXPERIMENT", "noregabi,nogreenteagc"}},
+       "e.go t_goexperiment_dwarf5.go t_goexperiment_jsonv2.go t_goexperiment_regabiargs.go"},
+      {27, {{"GOOS", "aix"}, {"GOARCH", "ppc64"}},
+       "e.go t_goexperiment_greenteagc.go t_goexperiment_jsonv2.go t_goexperiment_regabiargs.go"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("release " + std::to_string(c.release) + " " + c.env.begin()->second);
-    Tree w(c.release);
-    w.Src("ex/app/a.go", "package app\n\nimport _ \"fmt\"\n");
-    w.Src("ex/app/b.go",
-          "package app\n\n// #cgo CFLAGS: -DX\nimport \"C\"\n\nimport (\n\t_ \"ex/missing\"\n\t_ "
-          "\"sync\"\n\t_ \"unicode/utf8\"\n)\n");
-    w.Src("ex/top/t.go", "package top\n\nimport _ \"ex/app\"\n");
-    RunResult r = w.Lumbra({"--package-path", "ex/app", "--imported", "--all-deps"}, c.env);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(PathLines(r.out), c.want);
-    // The file's #cgo lines still count, and so does its absence elsewhere:
-    // an importer finds nothing missing.
-    r = w.Lumbra({"--package-path", "ex/top", "--imported"}, c.env);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(DumpField(r.out, "ex/app", "CgoCFLAGS"), "{\"-DX\"}");
-    const bool missing = c.want.find("ex/missing") != std::string::npos;
-    EXPECT_EQ(DumpField(r.out, "ex/app", "Incomplete"), missing ? "true" : "false");
+  for (const auto& c : cases) {
+    Tree t(c.release);
+    WriteTagFiles(t, "ex/e", tags);
+    EXPECT_EQ(t.Files("ex/e", c.env), c.want) << Shown(c.release, c.env);
   }
 }
 
-// From release 20 the packages of GOROOT have no install target, unless
-// GODEBUG says installgoroot=all; GOROOT's commands and the workspace's
-// packages keep theirs.
-TEST(Releases, InstallTargetsOfGorootPackages) {
-  struct Case {
+// Each release knows its own experiment names only.
+TEST(ExperimentRows, NamesPerRelease) {
+  const struct {
+    int release;
+    std::string goexperiment;
+    bool known;
+  } cases[] = {
+      {21, "unified", false},         {19, "unified", true},       {21, "loopvar", true},
+      {22, "rangefunc", true},        {21, "rangefunc", false},    {24, "synctest", true},
+      {26, "synctest", false},        {26, "nocoverageredesign", false},
+      {27, "mapsplitgroup", true},    {26, "mapsplitgroup", false}, {27, "simd", true},
+  };
+  for (const auto& c : cases) {
+    Tree t(c.release);
+    WriteTagFiles(t, "ex/e", {});
+    RunResult r = t.Lumbra({"--package-path", "ex/e", "--to-install"},
+                           {{"GOEXPERIMENT", c.goexperiment}});
+    std::string name = c.goexperiment.starts_with("no") ? c.goexperiment.substr(2) : c.goexperiment;
+    EXPECT_EQ(r.status, c.known ? 0 : 2) << c.release << " " << c.goexperiment;
+    EXPECT_EQ(r.err, c.known ? "" : "unknown GOEXPERIMENT " + name + "\n") << c.release;
+  }
+}
+
+// The feature tags of each architecture from release 21, as the settings
+// and the tree's build configuration give them.
+TEST(ArchFeatures, TagsPerReleaseAndSetting) {
+  const std::vector<std::string> tags = {
+      "amd64.v1",     "amd64.v3",         "386.sse2",         "386.softfloat",
+      "arm.7",        "arm64.v8.0",       "arm64.v8.5",       "mips64.softfloat",
+      "ppc64le.power9", "riscv64.rva22u64", "wasm.satconv",   "wasm.signext",
+  };
+  const struct {
     int release;
     Env env;
-    const char *fmt, *unsafe_, *vet, *gofmt;
+    std::string want;
   } cases[] = {
-      {19, {}, "goroot/pkg/linux_amd64/fmt.a", "", "goroot/pkg/tool/linux_amd64/vet",
-       "goroot/bin/gofmt"},
-      {20, {}, "", "", "goroot/pkg/tool/linux_amd64/vet", "goroot/bin/gofmt"},
-      {27, {{"GODEBUG", "installgoroot=all"}}, "goroot/pkg/linux_amd64/fmt.a", "",
-       "goroot/pkg/tool/linux_amd64/vet", "goroot/bin/gofmt"},
-      {21, {{"GODEBUG", "installgoroot=all,installgoroot=0"}}, "", "",
-       "goroot/pkg/tool/linux_amd64/vet", "goroot/bin/gofmt"},
-      {24, {{"GODEBUG", "installgoroot=all"}, {"GOOS", "windows"}},
-       "goroot/pkg/windows_amd64/fmt.a", "", "goroot/pkg/tool/windows_amd64/vet.exe",
-       "goroot/bin/windows_amd64/gofmt.exe"},
+      {19, {{"GOAMD64", "v3"}}, "e.go"},
+      {21, {}, "e.go t_amd64_v1.go"},
+      {21, {{"GOAMD64", "v3"}}, "e.go t_amd64_v1.go t_amd64_v3.go"},
+      {21, {{"GOARCH", "386"}}, "e.go t_386_softfloat.go"},  // the tree's default
+      {21, {{"GOARCH", "386"}, {"GO386", "sse2"}}, "e.go t_386_sse2.go"},
+      {21, {{"GOARCH", "arm"}}, "e.go t_arm_7.go"},
+      {21, {{"GOARCH", "arm"}, {"GOARM", "6"}}, "e.go"},
+      {22, {{"GOARCH", "arm64"}, {"GOARM64", "v9.0"}}, "e.go"},
+      {23, {{"GOARCH", "arm64"}}, "e.go t_arm64_v8_0.go"},
+      {23, {{"GOARCH", "arm64"}, {"GOARM64", "v9.0,lse"}}, "e.go t_arm64_v8_0.go t_arm64_v8_5.go"},
+      {21, {{"GOARCH", "mips64"}, {"GOMIPS64", "softfloat"}}, "e.go t_mips64_softfloat.go"},
+      {21, {{"GOARCH", "ppc64le"}, {"GOPPC64", "power10"}}, "e.go t_ppc64le_power9.go"},
+      {22, {{"GOARCH", "riscv64"}, {"GORISCV64", "rva22u64"}}, "e.go"},
+      {24, {{"GOARCH", "riscv64"}, {"GORISCV64", "rva22u64"}}, "e.go t_riscv64_rva22u64.go"},
+      {24, {{"GOOS", "js"}, {"GOARCH", "wasm"}, {"GOWASM", "satconv"}}, "e.go t_wasm_satconv.go"},
+      {26, {{"GOOS", "js"}, {"GOARCH", "wasm"}}, "e.go t_wasm_satconv.go t_wasm_signext.go"},
+      {23, {{"GOAMD64", "v9"}}, "e.go t_amd64_v1.go"},  // passes for the default from 23
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("release " + std::to_string(c.release));
-    Tree w(c.release);
-    w.Src("ex/lib/l.go", "package lib\n");
-    // Commands can be named by test imports, which are not loaded.
-    w.Src("ex/app/a.go", "package app\n");
-    w.Src("ex/app/a_test.go",
-          "package app\n\nimport (\n\t_ \"cmd/gofmt\"\n\t_ \"cmd/vet\"\n\t_ \"ex/lib\"\n\t_ "
-          "\"fmt\"\n\t_ \"unsafe\"\n)\n");
-    RunResult r =
-        w.Lumbra({"--package-path", "ex/app", "--imported", "--all-deps", "--tests"}, c.env);
-    EXPECT_EQ(r.status, 0) << r.err;
-    auto at = [&](const char* rel) { return *rel ? "\"" + w.Sub(rel) + "\"" : "\"\""; };
-    EXPECT_EQ(DumpField(r.out, "fmt", "Target"), at(c.fmt));
-    EXPECT_EQ(DumpField(r.out, "unsafe", "Target"), at(c.unsafe_));
-    EXPECT_EQ(DumpField(r.out, "cmd/vet", "Target"), at(c.vet));
-    EXPECT_EQ(DumpField(r.out, "cmd/gofmt", "Target"), at(c.gofmt));
-    const std::string platform = c.env.count("GOOS") ? "windows_amd64" : "linux_amd64";
-    EXPECT_EQ(DumpField(r.out, "ex/lib", "Target"), at(("gopath/pkg/" + platform + "/ex/lib.a").c_str()));
+  for (const auto& c : cases) {
+    Tree t(c.release);
+    WriteTagFiles(t, "ex/e", tags);
+    EXPECT_EQ(t.Files("ex/e", c.env), c.want) << Shown(c.release, c.env);
   }
 }
 
-// From release 21 an import that breaks the importer's rules fails the
-// importer itself, with the texts that name the package; an invalid import
-// path is an error of its own, not a syntax error.
-TEST(Releases, ErrorsAboutImportsFailTheImporter) {
-  struct Case {
-    const char* file;  // ex/app/a.go, importing what the rules forbid
-    std::string err19, err21;
-  } cases[] = {
-      {"package app\n\nimport _ \"ex/lib/internal/priv\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: use of internal package ex/lib/internal/priv not allowed\n"},
-      {"package app\n\nimport _ \"./rel\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: local import \"./rel\" in non-local package\n"},
-      {"package app\n\nimport _ \"ex/tool\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: import \"ex/tool\" is a program, not an importable package\n"},
-      {"package app\n\nimport _ \"bad path\"\n",
-       "package ex/app: \ngopath/src/ex/app/a.go:3:10: invalid import path: \"bad path\"\n",
-       "@/ex/app/a.go:3:10: invalid import path: bad path\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    for (int release : {19, 21}) {
-      Tree w(release);
-      w.Src("ex/lib/internal/priv/p.go", "package priv\n");
-      w.Src("ex/tool/main.go", "package main\n");
-      w.Src("ex/app/rel/r.go", "package rel\n");
-      w.Src("ex/app/a.go", c.file);
-      RunResult r = w.Lumbra({"--package-path", "ex/app", "--provided"});
-      std::string want = release == 19 ? c.err19 : c.err21;
-      if (want.starts_with("@")) want = w.Sub("gopath/src") + want.substr(1);
-      EXPECT_EQ(r.err, want) << release;
-      EXPECT_EQ(r.status, want.empty() ? 0 : 1) << release;
-    }
-  }
-}
-
-// The implicit dependencies: before release 24 every package outside the
-// runtime gets the runtime, and the runtime runtime/internal/sys; from 24
-// on only the toolchain's own: runtime for a command, unsafe, runtime/cgo
-// and syscall for cgo and SWIG, sync for SWIG, and from 27 simd's bridge
-// beside simd on amd64, arm64 and wasm.
-TEST(Releases, ImplicitDependencies) {
-  const std::string runtime23 =
-      "\"internal/abi\", \"runtime\", \"runtime/internal/sys\", \"unsafe\"";
-  const std::string runtime24 =
-      "\"internal/abi\", \"internal/runtime/sys\", \"runtime\", \"unsafe\"";
-  const std::string cgo24 = "\"runtime/cgo\", \"sync\", \"syscall\", \"unsafe\"";
-  struct Case {
+// A bad setting ends the run at start with the toolchain's message and
+// status 2, whatever the architecture; from release 21 only.
+TEST(ArchFeatures, BadSettingsEndTheRun) {
+  const struct {
     int release;
-    std::string goarch;
-    std::map<std::string, std::string> deps;  // package -> its Deps as printed
+    Env env;
+    std::string err;
   } cases[] = {
-      {23, "amd64",
-       {{"ex/lib", "{" + runtime23 + "}"},
-        {"ex/cmd", "{" + runtime23 + "}"},
-        {"ex/cg", "{\"internal/abi\", \"runtime\", \"runtime/cgo\", \"runtime/internal/sys\", "
-                  "\"sync\", \"syscall\", \"unsafe\"}"},
-        {"ex/sw", "{" + runtime23 + "}"},
-        {"ex/si", "{\"internal/abi\", \"runtime\", \"runtime/internal/sys\", \"simd\", "
-                  "\"unsafe\"}"}}},
-      {24, "amd64",
-       {{"ex/lib", "{}"},
-        {"ex/cmd", "{" + runtime24 + "}"},
-        {"ex/cg", "{" + cgo24 + "}"},
-        {"ex/sw", "{" + cgo24 + "}"},
-        {"ex/si", "{\"simd\"}"}}},
-      {27, "amd64", {{"ex/lib", "{}"}, {"ex/si", "{\"simd\", \"simd/internal/bridge\"}"}}},
-      {27, "arm64", {{"ex/si", "{\"simd\", \"simd/internal/bridge\"}"}}},
-      {27, "386", {{"ex/si", "{\"simd\"}"}}},
-      {26, "amd64", {{"ex/si", "{\"simd\"}"}}},
+      {21, {{"GOAMD64", "v5"}}, "invalid GOAMD64: must be v1, v2, v3, v4\n"},
+      {21, {{"GOARCH", "arm64"}, {"GOPPC64", "power7"}},
+       "invalid GOPPC64: must be power8, power9, power10\n"},
+      {21, {{"GOMIPS64", "x"}, {"GOWASM", "y"}}, "invalid GOWASM: no such feature \"y\"\n"},
+      {23, {{"GOARM64", "v9.6"}},
+       "invalid GOARM64: must start with v8.{0-9} or v9.{0-5} and may optionally end in "
+       "\",lse\" and/or \",crypto\"\n"},
+      {24, {{"GORISCV64", "rva23u64"}}, "invalid GORISCV64: must be rva20u64, rva22u64\n"},
+      {27, {{"GOMIPS", "x"}, {"GOEXPERIMENT", "bogus"}}, "unknown GOEXPERIMENT bogus\n"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE("release " + std::to_string(c.release) + " " + c.goarch);
-    Tree w(c.release);
-    w.Src("ex/lib/l.go", "package lib\n");
-    w.Src("ex/cmd/m.go", "package main\n\nfunc main() {}\n");
-    w.Src("ex/cg/c.go", "package cg\n\nimport \"C\"\n");
-    w.Src("ex/sw/s.go", "package sw\n");
-    w.Src("ex/sw/s.swig", "%module sw\n");
-    w.Src("ex/si/s.go", "package si\n\nimport _ \"simd\"\n");
-    w.Src("ex/top/t.go", "package top\n");
-    w.Src("ex/top/t_test.go",
-          "package top\n\nimport (\n\t_ \"ex/cg\"\n\t_ \"ex/cmd\"\n\t_ \"ex/lib\"\n\t_ "
-          "\"ex/si\"\n\t_ \"ex/sw\"\n)\n");
-    RunResult r = w.Lumbra({"--package-path", "ex/top", "--imported", "--tests"},
-                           {{"CGO_ENABLED", "1"}, {"GOARCH", c.goarch}});
-    EXPECT_EQ(r.status, 0) << r.err;
-    for (const auto& [pkg, deps] : c.deps) {
-      EXPECT_EQ(DumpField(r.out, pkg, "Deps"), deps) << pkg;
-      EXPECT_EQ(DumpField(r.out, pkg, "DepsErrors"), "[]*load.PackageError(nil)") << pkg;
+  for (const auto& c : cases) {
+    Tree t(c.release);
+    WriteTagFiles(t, "ex/e", {});
+    for (const char* arg : {"--to-install", "--version"}) {
+      RunResult r = t.Lumbra({"--package-path", "ex/e", arg}, c.env);
+      EXPECT_EQ(r.status, 2) << Shown(c.release, c.env);
+      EXPECT_EQ(r.err, c.err) << Shown(c.release, c.env);
+      EXPECT_EQ(r.out, "");
+    }
+  }
+  for (int release : {19, 20}) {
+    Tree t(release);
+    WriteTagFiles(t, "ex/e", {});
+    EXPECT_EQ(t.Files("ex/e", {{"GOAMD64", "v5"}, {"GOPPC64", "x"}}), "e.go") << release;
+  }
+}
+
+// wasip1 is a system in file names from release 21.
+TEST(Wasip1, KnownSystemFromRelease21) {
+  for (int release : {19, 21}) {
+    Tree t(release);
+    t.Src("ex/w/w.go", "package w\n");
+    t.Src("ex/w/w_wasip1.go", "package w\n");
+    t.Src("ex/w/w_js.go", "package w\n");
+    t.Src("ex/w/w_wasip1_wasm.go", "package w\n");
+    EXPECT_EQ(t.Files("ex/w"), release >= 21 ? "w.go" : "w.go w_wasip1.go") << release;
+    EXPECT_EQ(t.Files("ex/w", {{"GOOS", "wasip1"}, {"GOARCH", "wasm"}}),
+              "w.go w_wasip1.go w_wasip1_wasm.go")
+        << release;
+    EXPECT_EQ(t.Files("ex/w", {{"GOOS", "js"}, {"GOARCH", "wasm"}}),
+              release >= 21 ? "w.go w_js.go" : "w.go w_js.go w_wasip1.go w_wasip1_wasm.go")
+        << release;
+  }
+}
+
+// The flags a cgo package gets: its record as the --imported report shows
+// it, from its CgoCFLAGS to the list's end.
+std::string CgoCFlags(const Tree& t) {
+  t.Src("ex/user/user.go", "package user\n\nimport _ \"ex/c\"\n");
+  RunResult r = t.Lumbra({"--package-path", "ex/user", "--imported"}, {{"CGO_ENABLED", "1"}});
+  if (r.status != 0) return "status " + std::to_string(r.status) + ": " + r.err;
+  size_t at = r.out.find("CgoCFLAGS:");
+  if (at == std::string::npos) return "no record: " + r.out;
+  return r.out.substr(at, r.out.find(", CgoCPPFLAGS", at) - at);
+}
+
+// A condition holding "&", "|", "(" or ")" is a build expression from
+// release 17 (runtime/cgo of 1.27 has "#cgo (!windows||!386) CFLAGS: ...").
+TEST(CgoLines, ExpressionConditionsFromRelease17) {
+  for (int release : {16, 17, 27}) {
+    Tree t(release);
+    t.Src("ex/c/c.go",
+          "package c\n\n/*\n"
+          "#cgo (!windows||!386) CFLAGS: -std=gnu90\n"
+          "#cgo !linux&&amd64 CFLAGS: -DOLD\n"  // before: "!" of a spoilt term
+          "#cgo linux&&!amd64 CFLAGS: -DARM\n"
+          "#cgo !(windows) CFLAGS: -DNOTWIN\n"
+          "*/\nimport \"C\"\n");
+    EXPECT_EQ(CgoCFlags(t), release >= 17 ? "CgoCFLAGS:[]string{\"-std=gnu90\", \"-DNOTWIN\"}"
+                                          : "CgoCFLAGS:[]string{\"-DOLD\", \"-DNOTWIN\"}")
+        << release;
+  }
+}
+
+// "#cgo noescape NAME" and "#cgo nocallback NAME" are passed over from
+// release 22; before, they fail the package.
+TEST(CgoLines, CallbackLinesFromRelease22) {
+  for (int release : {21, 22}) {
+    Tree t(release);
+    t.Src("ex/c/c.go",
+          "package c\n\n/*\n#cgo noescape f\n#cgo nocallback f\n#cgo CFLAGS: -DX\n"
+          "void f(void) {}\n*/\nimport \"C\"\n");
+    RunResult r =
+        t.Lumbra({"--package-path", "ex/c", "--to-install"}, {{"CGO_ENABLED", "1"}});
+    if (release >= 22) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(CgoCFlags(t), "CgoCFLAGS:[]string{\"-DX\"}");
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "package ex/c: " + t.Dir("ex/c/c.go") +
+                           ": invalid #cgo line: #cgo noescape f\n");
     }
   }
 }
 
-// From release 20 nothing of GOROOT is installed and the build cache is
-// taken to be empty: everything is stale but unsafe and a listed package
-// without Go files, and the reason names the dependency it comes from.
-TEST(Releases, StalenessWithoutInstalledArchives) {
-  for (int release : {20, 24}) {
-    SCOPED_TRACE(release);
-    Tree w(release);
-    w.Src("ex/plain/p.go", "package plain\n");
-    w.Src("ex/utf/u.go", "package utf\n\nimport _ \"unicode/utf8\"\n");
-    // fmt passes on what makes it stale: a reason that names a dependency
-    // wins over an earlier import that is stale of its own.
-    w.Src("ex/both/b.go", "package both\n\nimport (\n\t_ \"ex/plain\"\n\t_ \"fmt\"\n)\n");
-    w.Src("ex/cmd/m.go", "package main\n\nimport _ \"ex/plain\"\n\nfunc main() {}\n");
-    w.Src("ex/testonly/t_test.go", "package testonly\n");
-    w.Src("ex/usetest/u.go", "package usetest\n\nimport _ \"ex/testonly\"\n");
-    w.Src("ex/usemissing/u.go", "package usemissing\n\nimport _ \"ex/missing\"\n");
-    w.Src("ex/deep/d.go", "package deep\n\nimport _ \"ex/usemissing\"\n");
-    // ex/cyc1 gets the cycle's error; its import that leads back is no
-    // dependency of its build.
-    w.Src("ex/cyc1/c.go", "package cyc1\n\nimport _ \"ex/cyc2\"\n");
-    w.Src("ex/cyc2/c.go", "package cyc2\n\nimport _ \"ex/cyc1\"\n");
-    w.Src("ex/cycuser/c.go", "package cycuser\n\nimport _ \"ex/cyc1\"\n");
-    w.Src("ex/top/t.go", "package top\n");
-    w.Src("ex/top/t_test.go",
-          "package top\n\nimport (\n\t_ \"ex/cycuser\"\n\t_ \"errors\"\n\t_ \"ex/both\"\n\t_ \"ex/cmd\"\n\t_ "
-          "\"ex/deep\"\n\t_ \"ex/plain\"\n\t_ \"ex/testonly\"\n\t_ \"ex/usetest\"\n\t_ "
-          "\"ex/utf\"\n\t_ \"fmt\"\n\t_ \"unicode/utf8\"\n\t_ \"unsafe\"\n)\n");
-    RunResult r = w.Lumbra({"--package-path", "ex/top", "--imported", "--all-deps", "--tests"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::map<std::string, std::string> want = {
-        {"unsafe", "false \"\""},
-        {"unicode/utf8", "true \"build ID mismatch\""},
-        {"errors", "true \"build ID mismatch\""},
-        {"fmt", "true \"stale dependency: errors\""},
-        {"ex/plain", "true \"build ID mismatch\""},
-        {"ex/utf", "true \"stale dependency: unicode/utf8\""},
-        {"ex/both", "true \"stale dependency: errors\""},
-        // A command depends on the runtime, which passes on its reason.
-        {"ex/cmd", "true \"stale dependency: internal/abi\""},
-        // Listed itself a package with no Go files is not stale; imported,
-        // it is.
-        {"ex/testonly", "false \"\""},
-        {"ex/usetest", "true \"stale dependency: ex/testonly\""},
-        {"ex/deep", "true \"stale dependency: ex/missing\""},
-        {"ex/cycuser", "true \"stale dependency: ex/cyc1\""},
-    };
-    for (const auto& [pkg, stale] : want) {
-      EXPECT_EQ(DumpField(r.out, pkg, "Stale") + " " + DumpField(r.out, pkg, "StaleReason"), stale)
-          << pkg;
+// From release 21, a file of another language with a malformed or doubled
+// //go:build line is left out of the package; a Go file still fails it.
+TEST(OtherLanguageFiles, BadBuildLinesLeaveThemOut) {
+  for (int release : {19, 21}) {
+    Tree t(release);
+    t.Src("ex/s/s.go", "package s\n");
+    t.Src("ex/s/a.s", "//go:build linux &&\n\nTEXT x\n");
+    t.Src("ex/s/b.s", "//go:build linux\n//go:build amd64\n\nTEXT y\n");
+    t.Src("ex/s/c.h", "//go:build (linux\n");
+    t.Src("ex/s/d.s", "//go:build linux\n\nTEXT z\n");
+    if (release >= 21) {
+      EXPECT_EQ(t.Files("ex/s"), "d.s s.go");
+    } else {
+      EXPECT_EQ(t.Files("ex/s"),
+                "status 1: package ex/s: a.s: parsing //go:build line: unexpected end of "
+                "expression\n");
     }
+    // A Go file read after them still fails the package.
+    t.Src("ex/s/bad.go", "//go:build linux &&\n\npackage s\n");
+    const std::string failing = release >= 21 ? "bad.go" : "a.s";
+    EXPECT_EQ(t.Files("ex/s"), "status 1: package ex/s: " + failing +
+                                   ": parsing //go:build line: unexpected end of expression\n")
+        << release;
   }
-  // Release 19 keeps the older rules, which look at the installed archives.
-  Tree w(19);
-  w.Src("ex/top/t.go", "package top\n\nimport _ \"fmt\"\n");
-  RunResult r = w.Lumbra({"--package-path", "ex/top", "--imported", "--all-deps"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(DumpField(r.out, "fmt", "StaleReason"), "\"cannot stat install target\"");
+}
+
+// A tree newer than the rules known, or one whose VERSION file gives no
+// release, is listed by the newest rules with a warning on standard error;
+// the run's output and status stay as they are.
+TEST(UnknownRelease, WarnsAndUsesTheNewestRules) {
+  const struct {
+    std::string version;   // the VERSION file
+    int goversion;         // the Version constant of goversion.go; 0 = none
+    std::string shown;     // the release the warning names; "" = no warning
+  } cases[] = {
+      {"go1.30.1\n", 0, "go1.30"},
+      {"devel go1.28-abcdef Tue Jan 2 00:00:00 2027 +0000\n", 0, "go1.28"},
+      {"go1.19\n", 31, "go1.31"},
+      {"go2.0\n", 0, "go2.0"},
+      {"devel +abcdef Tue Jan 2\n", 0, "devel +abcdef Tue Jan 2"},
+      {"devel go1.27-abcdef\n", 0, ""},
+      {"go1.27.3\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    Tree t(c.version);
+    if (c.goversion != 0) {
+      t.WriteGoroot("src/internal/goversion/goversion.go",
+                    "package goversion\n\nconst Version = " + std::to_string(c.goversion) + "\n");
+    }
+    WriteTagFiles(t, "ex/e", {"goexperiment.jsonv2", "goexperiment.swissmap", "amd64.v1"});
+    const std::string warning =
+        c.shown.empty() ? ""
+                        : "lumbra: GOROOT " + t.Goroot() + " is " + c.shown +
+                              "; rules are known up to go1.27\n";
+    RunResult r = t.Lumbra({"--package-path", "ex/e", "--provided"});
+    EXPECT_EQ(r.status, 0) << c.version;
+    EXPECT_EQ(r.err, warning) << c.version;
+    EXPECT_EQ(r.out, "ex/e\n");
+    // The newest rows hold: 1.27's experiments and feature tags.
+    r = t.Lumbra({"--package-path", "ex/e", "--to-install"});
+    EXPECT_EQ(r.out, t.Dir("ex/e") + "\n" + t.Dir("ex/e/e.go") + "\n" + t.Dir("ex/e/t_amd64_v1.go") +
+                         "\n" + t.Dir("ex/e/t_goexperiment_jsonv2.go") + "\n")
+        << c.version;
+    // A failing run keeps its status and message, after the warning.
+    r = t.Lumbra({"--package-path", "ex/none", "--provided"});
+    EXPECT_EQ(r.status, 1) << c.version;
+    EXPECT_TRUE(r.err.starts_with(warning)) << r.err;
+    EXPECT_NE(r.err.find("Path ex/none not found on "), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

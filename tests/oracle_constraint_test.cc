@@ -94,7 +94,7 @@ void CompareTree(const std::string& cwd,
   golang::BuildContext ctx;
   ctx.release = kToolchainRelease;
   // The toolchain's default experiments for the platform (linux/amd64).
-  auto experiments = load::Experiments(kToolchainRelease, ctx.goarch, "");
+  auto experiments = load::Experiments(kToolchainRelease, ctx.goos, ctx.goarch, "");
   ASSERT_TRUE(experiments.ok()) << experiments.error->Message();
   ctx.experiments = experiments.value;
   std::vector<Listed> listed = GoList(cwd, patterns, home);

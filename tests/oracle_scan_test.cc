@@ -351,7 +351,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
   s.release = load::GorootRelease(goroot);
   for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
   // The toolchain's default experiments for the platform.
-  auto experiments = load::Experiments(s.release, s.goarch, "");
+  auto experiments = load::Experiments(s.release, s.goos, s.goarch, "");
   EXPECT_TRUE(experiments.ok()) << experiments.error->Message();
   s.experiments = experiments.value;
 

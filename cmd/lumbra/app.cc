@@ -43,11 +43,8 @@ ErrorPtr RunAction(util::SettingsPtr settings, const Options& o) {
     if (ErrorPtr err = util::SetBuildTags(*settings, *o.tags)) return err;
   }
   process_run = util::StartRun(std::move(settings)).release();
-  util::PackageInfoCollector c;
-  c.run = process_run;
+  util::PackageInfoCollector c(*process_run, ignore.value, o.extensions);
   c.allPlatforms = o.all_platforms;
-  c.ignore = &ignore.value;
-  c.extensions = o.extensions;
   if (ErrorPtr err = c.CollectPackageInfos(o.package_path)) return err;
   ReportSwitches s;
   s.all_deps = o.all_deps;

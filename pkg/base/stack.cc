@@ -102,8 +102,6 @@ void SwitchAndCall(char* top) {
 
 }  // namespace
 
-size_t LargeStackSize() { return kStackSize; }
-
 void ReleaseLargeStack() {
   LargeStack* s = &tls_stack;
   if (s->base == nullptr || s->active) return;

@@ -16,9 +16,6 @@ namespace golang {
 // stack cannot be reserved; callers then run `fn` directly.
 bool RunOnLargeStack(void (*fn)(void*), void* arg);
 
-// The usable size of the large stack in bytes.
-size_t LargeStackSize();
-
 // Returns the pages of the large stack to the system (after a run that went
 // deep), so that they stop counting towards the process's memory. Must be
 // called off the large stack.
