@@ -121,7 +121,7 @@ TEST(ThreadsTest, BundledExample) {
   testutil::RunOptions o;
   o.env = {{"GOPATH", testutil::SourceDir() + "/example"}, {"PATH", "/usr/bin:/bin"},
            {"HOME", "/nonexistent"}};
-  if (!testutil::SystemGoroot().empty()) o.env["GOROOT"] = testutil::SystemGoroot();
+  if (!testutil::OracleGoroot().empty()) o.env["GOROOT"] = testutil::OracleGoroot();
   for (const std::vector<std::string>& report : testutil::AllReports()) {
     std::vector<std::string> args = {"--package-path", "example.com/greeter"};
     args.insert(args.end(), report.begin(), report.end());

@@ -22,14 +22,14 @@ bool IsDir(const std::string& path) {
 
 testutil::RunOptions Options(const std::string& gopath) {
   testutil::RunOptions o;
-  o.env = {{"GOROOT", testutil::SystemGoroot()}, {"GOPATH", gopath}, {"HOME", "/nonexistent"},
+  o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", gopath}, {"HOME", "/nonexistent"},
            {"PATH", "/usr/bin:/bin"}};
   return o;
 }
 
 // Large projects of the installed library sources, those that are there.
 TEST(ThreadsOracle, InstalledProjects) {
-  if (testutil::SystemGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
+  if (testutil::OracleGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
   int tried = 0;
   for (const char* project : {"github.com/docker/docker", "google.golang.org/grpc",
                               "github.com/aws/aws-sdk-go", "golang.org/x/net"}) {
@@ -47,12 +47,12 @@ TEST(ThreadsOracle, InstalledProjects) {
 // GOROOT's own tree as the workspace: its standard packages are walked as a
 // project.
 TEST(ThreadsOracle, GorootAsWorkspace) {
-  if (testutil::SystemGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
+  if (testutil::OracleGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
   for (const char* project : {"net", "go"}) {
     for (const std::vector<std::string>& report : testutil::AllReports()) {
       std::vector<std::string> args = {"--package-path", project};
       args.insert(args.end(), report.begin(), report.end());
-      testutil::ExpectSameWithThreads(args, Options(testutil::SystemGoroot()), {"8"});
+      testutil::ExpectSameWithThreads(args, Options(testutil::OracleGoroot()), {"8"});
     }
   }
 }
