@@ -71,6 +71,7 @@ class Collector {
     if (p != nullptr && ((p->GoFiles && !p->GoFiles->empty()) ||
                          (p->CgoFiles && !p->CgoFiles->empty()))) {
       c_.packageInfos[rel] = p;
+      if (c_.parses) c_.parses->Add(SourceFiles(*p));
     } else {
       KeepExcluded(rel, p);
     }
@@ -156,6 +157,7 @@ PackageInfoCollector::PackageInfoCollector(load::RunContext& the_run, const Igno
 
 lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& path) {
   load::RunContext& r = *run;
+  if (parseDuringWalk && !parses) parses = std::make_unique<ParseAhead>(r.readahead->pool());
   const std::string& gopath = r.settings.gopath_env;
   // Workers list and scan the project's directories ahead of the walk.
   if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, gopath, path);
