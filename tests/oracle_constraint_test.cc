@@ -54,7 +54,7 @@ std::vector<Listed> GoList(const std::string& cwd,
   testutil::RunOptions o;
   o.cwd = cwd;
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", kGopath},
-           {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"CGO_ENABLED", "1"},
+           {"GO111MODULE", "off"}, {"GOFLAGS", testutil::OracleGoflags()}, {"CGO_ENABLED", "1"},
            {"GOOS", "linux"}, {"GOARCH", "amd64"}, {"HOME", home.path()},
            {"PATH", testutil::OraclePath()}};
   testutil::RunResult r = testutil::Run(argv, o);

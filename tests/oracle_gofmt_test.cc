@@ -250,7 +250,7 @@ TEST(OracleGofmt, HeaderParsesAgreeWithGoParser) {
   tmp.Write("dumper/main.go", kHeaderDumper);
   testutil::RunOptions o;
   o.cwd = tmp.Sub("dumper");
-  o.env = {{"GOROOT", goroot}, {"GO111MODULE", "off"}, {"GOFLAGS", ""},
+  o.env = {{"GOROOT", goroot}, {"GO111MODULE", "off"}, {"GOFLAGS", testutil::OracleGoflags()},
            {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", testutil::OraclePath()}};
   testutil::RunResult built = testutil::Run({"/bin/sh", "-c", "go build -o dumper main.go"}, o);
   ASSERT_EQ(built.status, 0) << built.err;

@@ -80,7 +80,7 @@ void CompareTree(const std::string& cwd, const std::vector<std::string>& pattern
   testutil::RunOptions o;
   o.cwd = cwd;
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", kGopath},
-           {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"HOME", tmp.path()},
+           {"GO111MODULE", "off"}, {"GOFLAGS", testutil::OracleGoflags()}, {"HOME", tmp.path()},
            {"GOCACHE", tmp.Sub("cache")}, {"PATH", testutil::OraclePath()}};
   testutil::RunResult r = testutil::Run(argv, o);
   ASSERT_EQ(r.status, 0) << r.err;

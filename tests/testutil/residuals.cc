@@ -12,24 +12,9 @@ namespace residuals {
 
 bool ToolInBin(const std::string& path, const std::string& goroot, const std::string& ours,
                const std::string& theirs) {
-  static const Set kNewerTools = {"cmd/buildid", "cmd/test2json"};
-  return kNewerTools.count(path) && ours == goroot + "/bin/" + path.substr(4) &&
-         theirs == goroot + "/pkg/tool/linux_amd64/" + path.substr(4);
-}
-
-bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs) {
-  if (cgo) return false;
-  Set o(ours.begin(), ours.end()), t(theirs.begin(), theirs.end());
-  return o.count("C") && !t.count("C") && std::includes(o.begin(), o.end(), t.begin(), t.end());
-}
-
-Strings CgoOnlyImports(const Strings& ours, const Strings& theirs) {
-  const Set listed(theirs.begin(), theirs.end());
-  Strings out;
-  for (const std::string& x : ours) {
-    if (x != "C" && !listed.count(x)) out.push_back(x);
-  }
-  return out;
+  if (!path.starts_with("cmd/")) return false;
+  const std::string name = path.substr(path.rfind('/') + 1);
+  return ours == goroot + "/bin/" + name && theirs == goroot + "/pkg/tool/linux_amd64/" + name;
 }
 
 void ImplicitRuntimeDeps(int release, const std::string& path, const Set& runtime_closure,
@@ -211,11 +196,25 @@ const char* DocDifference(const std::string& ours, const std::string& theirs,
   if (ours == theirs) return nullptr;
   const std::string non_test = golang::Synopsis(text);
   if (non_test == theirs) return kDocFromTest;
-  if (NewerSyntaxMatters(text) && (theirs.empty() || non_test.starts_with(theirs))) {
-    return kDocNewerSyntax;
+  if (NewerSyntaxMatters(text)) {
+    // Doc links ("[os.Exit]") lose their brackets.
+    std::string unlinked;
+    for (char c : non_test) {
+      if (c != '[' && c != ']') unlinked.push_back(c);
+    }
+    if (theirs.empty() || non_test.starts_with(theirs) || unlinked.starts_with(theirs)) {
+      return kDocNewerSyntax;
+    }
   }
-  std::string blanks = non_test;
-  for (size_t at; (at = blanks.find("\xc2\xa0")) != std::string::npos;) blanks.replace(at, 2, " ");
+  std::string blanks;  // non_test with each U+00A0 a blank
+  for (size_t i = 0; i < non_test.size(); ++i) {
+    if (non_test.compare(i, 2, "\xc2\xa0") == 0) {
+      blanks.push_back(' ');
+      ++i;
+    } else {
+      blanks.push_back(non_test[i]);
+    }
+  }
   if (blanks == theirs) return kDocNoBreakSpace;
   return nullptr;
 }

@@ -17,24 +17,13 @@ using Set = std::set<std::string>;
 // --- Install targets ---
 
 inline constexpr char kToolInBin[] = "Target: tool installed in bin (not among the seventeen tools)";
-// GOROOT commands that the toolchain installs among its tools (pkg/tool/…)
-// but that lumbra, with its list of seventeen, installs in GOROOT's bin.
+// A GOROOT command that the toolchain installs among its tools
+// (pkg/tool/linux_amd64/NAME) but that lumbra, with its list of seventeen,
+// installs in GOROOT's bin (cmd/buildid and cmd/test2json; from 21
+// cmd/covdata, cmd/distpack and the vendored bisect; from 23 cmd/preprofile,
+// from 24 cmd/relnote, ...).
 bool ToolInBin(const std::string& path, const std::string& goroot, const std::string& ours,
                const std::string& theirs);
-
-// --- Imports of cgo files ignored because cgo is off ---
-
-inline constexpr char kCgoImports[] = "Imports: files ignored for importing \"C\" still count";
-inline constexpr char kCgoIncomplete[] = "Incomplete: through imports of files ignored for importing \"C\"";
-inline constexpr char kCgoDepsErrors[] = "DepsErrors: through imports of files ignored for importing \"C\"";
-inline constexpr char kCgoDeps[] = "Deps: through imports of files ignored for importing \"C\"";
-inline constexpr char kCgoScanImports[] = "imports of cgo files ignored without cgo (not compared)";
-// With cgo disabled, lumbra still counts the imports of a Go file that is
-// ignored because it imports "C" (and so lists "C"); the toolchain leaves
-// them out: `ours` holds "C" and all of `theirs`, `theirs` no "C".
-bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs);
-// The imports counted here only, when IgnoredCgoImports holds ("C" left out).
-Strings CgoOnlyImports(const Strings& ours, const Strings& theirs);
 
 // --- Implicit dependencies ---
 
@@ -168,7 +157,8 @@ std::string PackageCommentText(const std::string& dir, Strings files);
 // (PackageCommentText of GoFiles and CgoFiles); null when none explains it.
 //   - from a test file: `text`'s synopsis is the toolchain's;
 //   - newer syntax: NewerSyntaxMatters(text), and the toolchain's synopsis is
-//     empty (its first block is no paragraph) or begins `text`'s (cut sooner);
+//     empty (its first block is no paragraph) or begins `text`'s (cut
+//     sooner), doc links' brackets left out or not;
 //   - no-break space: the toolchain turns U+00A0 into a blank.
 const char* DocDifference(const std::string& ours, const std::string& theirs,
                           const std::string& text);

@@ -257,6 +257,8 @@ std::string OraclePath() {
   return (goroot.empty() ? "" : goroot + "/bin:") + "/usr/bin:/bin";
 }
 
+std::string OracleGoflags() { return OracleRelease() >= 21 ? "-pgo=off" : ""; }
+
 const char* OracleGopath() {
   const char* g = getenv("LUMBRA_TEST_GOPATH");
   return g && *g ? g : "/usr/share/gocode";
