@@ -24,6 +24,12 @@ struct StaleState {
   bool settled = false;       // found not stale; the rules' answer is kept
   bool reached_deps = false;  // ...by a rule after rule 10, so it depends on the deps
   bool seen_early = false;    // its flag was visible to others before its evaluation
+  // It and everything it reaches were last evaluated with no package
+  // turning stale and no error made meanwhile, at these counts (StaleMemo):
+  // while both stay there, evaluating them again changes nothing.
+  bool clean = false;
+  uint64_t clean_flips = 0;
+  uint64_t clean_errors = 0;
 };
 
 // A loaded package. Owned by the loader's package cache for the whole run.

@@ -74,6 +74,8 @@ Package* Loader::NewPackage() {
 }
 
 PackageErrorPtr Loader::NewError(std::string err) const {
+  // A record whose staleness was evaluated may be the one to gain it.
+  ++run_.stale.errors;
   auto e = std::make_shared<PackageError>();
   e->ImportStack = stack_;
   e->Err = std::move(err);

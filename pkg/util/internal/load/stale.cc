@@ -193,15 +193,24 @@ lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
   // of its imports (the implicit dependencies included) were. An import met
   // while still on the stack (a cycle) has its flag read before its own
   // evaluation.
+  // A package whose whole closure is clean at the current flip count is
+  // not walked again.
   struct Frame {
     Package* p;
     State* st;
+    uint64_t flips;     // the counts when it was pushed
+    uint64_t errors;
     size_t next = 0;
+    bool clean = true;  // every import met so far is clean
+  };
+  auto is_clean = [&m](const State& st) {
+    return st.clean && st.clean_flips == m.flips && st.clean_errors == m.errors;
   };
   std::vector<Frame> stack;
   State& root = StateOf(listed);
+  if (is_clean(root)) return nullptr;
   root.epoch = epoch;
-  stack.push_back({listed, &root});
+  stack.push_back({listed, &root, m.flips, m.errors});
   while (!stack.empty()) {
     Frame& f = stack.back();
     const std::vector<Package*>& kids = f.p->imports;
@@ -211,16 +220,25 @@ lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
       State& cs = StateOf(c);
       if (cs.epoch == epoch) {
         if (!cs.settled && !c->Stale) cs.seen_early = true;
+        f.clean = f.clean && is_clean(cs);
         continue;
       }
+      if (is_clean(cs)) continue;
       cs.epoch = epoch;
-      stack.push_back({c, &cs});
+      stack.push_back({c, &cs, m.flips, m.errors});
       continue;
     }
     const char* missing_tool = nullptr;
     Evaluate(in, m, f.p, *f.st, &missing_tool);
     if (missing_tool != nullptr) return std::make_shared<NoSuchToolError>(missing_tool);
+    const bool clean = f.clean && m.flips == f.flips && m.errors == f.errors;
+    if (clean) {
+      f.st->clean = true;
+      f.st->clean_flips = m.flips;
+      f.st->clean_errors = m.errors;
+    }
     stack.pop_back();
+    if (!stack.empty()) stack.back().clean = stack.back().clean && clean;
   }
   return nullptr;
 }
