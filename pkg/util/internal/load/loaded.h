@@ -38,7 +38,13 @@ struct Package : PackagePublic {
   std::vector<Package*> imports;
 
   std::string target;     // the internal install target (may be set where Target is "")
-  std::string build_id;   // computed when loading ran to its end
+  // The build identifier, made on demand (BuildIDOf) once loading ran to its
+  // end; `id_place` is then its place (from 1) among the records whose
+  // loading did, and only dependencies of a lower place enter it, as if
+  // each were made at the end of its loading.
+  mutable std::string build_id;
+  mutable bool build_id_made = false;
+  uint64_t id_place = 0;
   bool local = false;     // listed as a local directory outside every tree
   bool cmdline = false;   // made from Go files named on the command line
   bool loaded = false;    // loading ran to its end (imports resolved)

@@ -34,6 +34,7 @@ struct Inputs {
   const Settings& s;
   lumbra::FsCache& fs;
   RecordedIdCache& recorded;
+  BuildIdInputs& ids;
 };
 
 void MarkStale(Memo& m, Package* p, State& st, const char* reason) {
@@ -148,7 +149,9 @@ void Evaluate(const Inputs& in, Memo& m, Package* p, State& st, const char** mis
   const lumbra::FileStatus& ts = fs.Stat(p->target);
   if (!ts.ok()) return MarkStale(m, p, st, "cannot stat install target");
   std::optional<std::string> recorded = RecordedBuildID(in.recorded, *p);
-  if (recorded && *recorded != p->build_id) return MarkStale(m, p, st, "build ID mismatch");
+  if (recorded && *recorded != BuildIDOf(in.s, in.ids, *p)) {
+    return MarkStale(m, p, st, "build ID mismatch");
+  }
   st.flips_seen = m.flips;
   if (AnyDepStale(p)) return MarkStale(m, p, st, "stale dependency");
   Newness newness = CheckNewer(in, p, ts.st);
@@ -182,7 +185,7 @@ void InitStaleAtLoad(RunContext& run, Package* p) {
 
 lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
   if (listed == nullptr) return nullptr;
-  const Inputs in{run.settings, run.fs, run.build_ids.recorded};
+  const Inputs in{run.settings, run.fs, run.build_ids.recorded, run.build_ids};
   Memo& m = run.stale;
   const uint64_t epoch = ++m.epoch;
   // Records made from named files are not kept by the loader's caches; one
