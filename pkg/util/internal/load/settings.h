@@ -30,6 +30,9 @@ struct Settings {
   int release = 9;              // the GOROOT's release N: tags go1.1 .. go1.N
   std::vector<std::string> release_tags;
   std::vector<std::string> experiments;  // the toolchain experiments that are on
+  // GODEBUG holds installgoroot=all: standard packages keep their archive
+  // targets in GOROOT from release 20 on.
+  bool install_goroot = false;
   std::vector<std::string> arch_features;  // the feature tags: amd64.v1 ...
   // For a tree whose release rules are not known: the line (with its line
   // end) to show on standard error at start; else "".
@@ -88,6 +91,14 @@ class ToolchainError final : public lumbra::Error {
 // the tree), a GOEXPERIMENT that cannot be had ("unknown GOEXPERIMENT
 // NAME") or a bad architecture setting ("invalid GOPPC64: ...").
 lumbra::Result<Settings> ReadSettings(const SettingsSource& source);
+
+// Fills in what `s` takes from its Go tree for its target (its goroot, goos
+// and goarch being set): the release, its tags and its warning, the
+// experiments and the architecture feature tags, with GOEXPERIMENT and the
+// architecture settings (GOAMD64 ...) from `source`. Fails as ReadSettings
+// does for those. ReadSettings calls it; so may a test that makes its own
+// settings.
+lumbra::ErrorPtr ReadTreeSettings(const SettingsSource& source, Settings* s);
 
 // Ends the run for a failure of ReadSettings: a ToolchainError with its
 // message and a line end on standard error and status 2, anything else
