@@ -102,7 +102,7 @@ void SwitchAndCall(char* top) {
 
 }  // namespace
 
-size_t LargeStackSize() { return kStackSize; }
+bool ReserveLargeStack() { return Reserve(&tls_stack); }
 
 void ReleaseLargeStack() {
   LargeStack* s = &tls_stack;
