@@ -10,7 +10,7 @@
 # The options as `lumbra --help` lists them.
 _lumbra_options=(--ignore-dir -d --ignore-tree -t --ignore-regex -r --package-path
   --all-deps --provided --imported --skip-self --tests --show-main --to-install
-  --include-extension -e --json --help -h --version -v)
+  --include-extension -e --json --tags --all-platforms --help -h --version -v)
 
 # Extensions worth gathering with --include-extension.
 _lumbra_extensions=(.proto .md .tmpl .tpl .gotmpl .yaml .yml .json .toml .txt .html
@@ -20,7 +20,7 @@ _lumbra_extensions=(.proto .md .tmpl .tpl .gotmpl .yaml .yml .json .toml .txt .h
 # removed) takes a value.
 _lumbra_takes_value() {
   case $1 in
-  ignore-dir | d | ignore-tree | t | ignore-regex | r | package-path | include-extension | e)
+  ignore-dir | d | ignore-tree | t | ignore-regex | r | package-path | include-extension | e | tags)
     return 0 ;;
   esac
   return 1

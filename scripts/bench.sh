@@ -15,19 +15,22 @@
 #   dependencies and staleness must stay in proportion to what it reaches.
 # gocode PROJECT: a project of Debian's Go libraries under /usr/share/gocode,
 #   e.g. github.com/spf13/cobra.
-# compare: the side-by-side table on five large projects of Debian's Go
-#   libraries (docker, containerd, aws-sdk-go, etcd, grpc). Installs what is
-#   missing of them, of hyperfine and of GNU time with apt-get (as root or
-#   through sudo), builds lumbra (Release, in build-bench/) unless LUMBRA
-#   names a binary, then times with hyperfine, for each project: lumbra
-#   --imported --all-deps, --json and --provided, --imported --all-deps with
-#   GOMAXPROCS=1, and `go list -e -deps -json P/...` (GO111MODULE=off) with
-#   and without GOMAXPROCS=1; takes the peak memory of one run of each with
-#   /usr/bin/time -v, and prints a table of medians, of the ratios go list
-#   / lumbra and of the floor (only the file-system work of the listing, on
-#   one thread and on one per CPU; bench/fsfloor_bench). It fails when any lumbra report differs from the same report
-#   run with GOMAXPROCS=1 (output and exit status; the addresses that record
-#   dumps print for pointers differ from run to run and are left out).
+# compare: the side-by-side tables on seven large projects of Debian's Go
+#   libraries (docker, containerd, aws-sdk-go, the Azure SDK, aws-sdk-go-v2,
+#   etcd, grpc). Installs what is missing of them, of hyperfine and of GNU
+#   time with apt-get (as root or through sudo), builds lumbra (Release, in
+#   build-bench/) unless LUMBRA names a binary, then times with hyperfine,
+#   for each project: lumbra --imported --all-deps, --json and --provided,
+#   --imported --all-deps with GOMAXPROCS=1, and `go list -e -deps -json
+#   P/...` (GO111MODULE=off) with and without GOMAXPROCS=1; the same
+#   --imported --all-deps, --json and go list on two cores (taskset -c 0,1);
+#   takes the peak memory of one run of each with /usr/bin/time -v, and
+#   prints a table of medians and of the floor (only the file-system work of
+#   the listing, on one thread and on one per CPU; bench/fsfloor_bench), then
+#   a table of the ratios, each beside its goal. It fails when any lumbra
+#   report differs from the same report run with GOMAXPROCS=1 (output and
+#   exit status; the addresses that record dumps print for pointers differ
+#   from run to run and are left out).
 #   RUNS (default 5) sets hyperfine's runs.
 #
 # Environment: LUMBRA (the binary; default build/lumbra), GOROOT (default

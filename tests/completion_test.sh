@@ -80,7 +80,7 @@ help_names=$("$lumbra" --help | sed -n '/^GLOBAL OPTIONS:/,$p' | sed '1d; s/^   
 check "every option" "$help_names" -
 check "every option on an empty word" "$help_names" ""
 check "long option prefix" "--provided" --pro
-check "options after an option's value" "--tests${nl}--to-install" --package-path p --t
+check "options after an option's value" "--tags${nl}--tests${nl}--to-install" --package-path p --t
 check "a value that looks like an option" "--json" --package-path --json --js
 check "nothing after a positional argument" "" foo --pro
 check "nothing after --" "" -- --pro

@@ -42,6 +42,10 @@ const std::string kHelp = std::string(
     "   --include-extension value, -e value  Include all files with the extension in the "
     "recognized resources, e.g. .proto, .tmpl\n"
     "   --json                               Output as JSON artefact\n"
+    "   --tags value                         Build tags to consider satisfied, comma-separated "
+    "(replaces the -tags of GOFLAGS)\n"
+    "   --all-platforms                      With --to-install, add the Go files that build "
+    "constraints exclude\n"
     "   --help, -h                           show help\n"
     "   --version, -v                        print the version\n"
     "   \n";

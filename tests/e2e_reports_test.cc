@@ -1,5 +1,6 @@
 // The four reports, run through the built binary on small workspaces: a fake
 // GOROOT with a few tiny standard packages and a GOPATH project per test.
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/golang/quote.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -385,6 +387,94 @@ TEST(JsonReport, EscapesInPaths) {
                 "\n"});
   ExpectRun(w, {"--package-path", "ex/e", "--provided"},
             {0, "ex/e/a&b<c>\nex/e/t\tq\x7f\nex/e/u\u2028\xff\n"});
+}
+
+// A path that holds a line break would print as more than one line: the
+// line reports refuse it before printing anything, naming it quoted. The
+// JSON report escapes it.
+TEST(LineReports, PathWithALineBreakEndsTheRun) {
+  Workspace w;
+  w.Src("ex/e/ok/y.go", "package ok\n");
+  w.Src("ex/e/nl\nname/x.go", "package x\n");
+  w.Src("ex/m/a\nb.md", "");
+  w.Src("ex/m/m.go", "package m\n");
+  const std::string e = w.Dir("ex/e");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--package-path", "ex/e", "--provided"}, R"(path "ex/e/nl\nname" holds a line break)"},
+      {{"--package-path", "ex/e", "--to-install"},
+       "path " + golang::Quote(e + "/nl\nname") + " holds a line break"},
+      {{"--package-path", "ex/m", "--to-install", "-e", ".md"},
+       "path " + golang::Quote(w.Dir("ex/m") + "/a\nb.md") + " holds a line break"},
+  };
+  for (const auto& [args, message] : cases) {
+    RunResult r = w.Lumbra(args);
+    EXPECT_EQ(r.status, 1) << args[2];
+    EXPECT_EQ(r.out, "") << args[2];
+    EXPECT_EQ(r.err, message + "\n") << args[2];
+  }
+  ExpectRun(w, {"--package-path", "ex/m", "--to-install"},
+            {0, w.Dir("ex/m") + "\n" + w.Dir("ex/m") + "/m.go\n"});
+  ExpectRun(w, {"--package-path", "ex/e", "--json"},
+            {0, R"({"packages":["ex/e/nl\nname","ex/e/ok"],"dependencies":{"ex/e/nl\nname":[],)"
+                R"("ex/e/ok":[]},"tests":{},"main":{}})"
+                "\n"});
+}
+
+// Reports far longer than the output's buffers and chunks (megabytes of
+// lines, and an info line of megabytes) come out whole: every entry, once,
+// in order.
+TEST(LineReports, ListsFarLargerThanAnyBuffer) {
+  // Compared whole, but shown only by size and first difference: a failure
+  // must not print megabytes.
+  auto expect_out = [](const RunResult& r, const std::string& want) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.size(), want.size());
+    auto diff = std::mismatch(r.out.begin(), r.out.end(), want.begin(), want.end());
+    EXPECT_TRUE(diff.first == r.out.end() && diff.second == want.end())
+        << "first difference at byte " << (diff.first - r.out.begin());
+  };
+  Workspace w;
+  // Names near the longest a file system allows make each line long.
+  auto name = [](char c, int i) { return std::string(240, c) + std::to_string(i); };
+  std::string deep = "ex/big";
+  for (char c = 'a'; c < 'k'; ++c) deep += "/" + name(c, 0);
+  std::vector<std::string> provided;
+  for (int i = 0; i < 40; ++i) {
+    for (int j = 0; j < 25; ++j) {
+      std::string rel = deep + "/" + name('p', i) + "/" + name('q', j);
+      w.Src(rel + "/f.go", "package f\n");
+      provided.push_back(rel);
+    }
+  }
+  std::sort(provided.begin(), provided.end());
+  std::string want = Join(provided);
+  ASSERT_GT(want.size(), size_t{2} << 20);
+  expect_out(w.Lumbra({"--package-path", "ex/big", "--provided"}), want);
+
+  std::vector<std::string> files;
+  std::string quoted;
+  for (int i = 0; i < 4500; ++i) files.push_back(name('f', i) + ".go");
+  std::sort(files.begin(), files.end());
+  for (const std::string& f : files) {
+    w.Src("dep/wide/" + f, "package wide\n");
+    quoted += (quoted.empty() ? "\"" : ", \"") + f + "\"";
+  }
+  w.Src("ex/use/use.go", "package use\n\nimport _ \"dep/wide\"\n");
+  RunResult r = w.Lumbra({"--package-path", "ex/use", "--imported"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string head = "dep/wide\ninfo(dep/wide): &load.PackagePublic{Dir:\"" +
+                           w.Dir("dep/wide") + "\", ImportPath:\"dep/wide\", ";
+  EXPECT_TRUE(r.out.starts_with(head)) << r.out.substr(0, 200);
+  EXPECT_NE(r.out.find(", GoFiles:[]string{" + quoted + "}, CgoFiles:[]string(nil), "),
+            std::string::npos);
+  EXPECT_TRUE(r.out.ends_with(", XTestImports:[]string(nil)}\n"));
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2);
+  ASSERT_GT(quoted.size(), size_t{1} << 20);
+
+  // The files of one package, and the package itself, in one line list.
+  std::vector<std::string> wide = {w.Dir("dep/wide")};
+  for (const std::string& f : files) wide.push_back(w.Dir("dep/wide") + "/" + f);
+  expect_out(w.Lumbra({"--package-path", "dep/wide", "--to-install"}), Join(wide));
 }
 
 }  // namespace

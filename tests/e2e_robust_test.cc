@@ -140,31 +140,39 @@ TEST_F(Robust, VeryDeepDirectoryTrees) {
   EXPECT_EQ(fits.out, path + "\n");
 }
 
-// Line ends, bytes that are not UTF-8 and names of the longest allowed
-// length pass through the walk, the loader and every report.
+// Bytes that are not UTF-8 and names of the longest allowed length pass
+// through the walk, the loader and every report; so do line ends, up to the
+// line reports, which refuse them (tested with the reports).
 TEST_F(Robust, OddNames) {
   const std::string bad = "d\xff\xfe";
   const std::string longdir(255, 'n');
-  Src("ex/n/a\nb.go", "package n\n");
-  Src("ex/n/x\ny/y.go", "package y\n");
+  Src("ex/n/n.go", "package n\n");
   Src("ex/n/" + bad + "/b\x80.go", "package b\n");
   Src("ex/n/" + longdir + "/" + std::string(252, 'm') + ".go", "package l\n");
+  Src("ex/nl/a\nb.go", "package n\n");
+  Src("ex/nl/x\ny/y.go", "package y\n");
 
   RunResult provided = Lumbra({"--package-path", "ex/n", "--provided"});
   EXPECT_EQ(provided.status, 0) << provided.err;
-  EXPECT_EQ(provided.out, "ex/n\nex/n/" + bad + "\nex/n/" + longdir + "\nex/n/x\ny\n");
+  EXPECT_EQ(provided.out, "ex/n\nex/n/" + bad + "\nex/n/" + longdir + "\n");
 
   RunResult json = Lumbra({"--package-path", "ex/n", "--json"});
   EXPECT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out,
             "{\"packages\":[\"ex/n\",\"ex/n/d\\ufffd\\ufffd\",\"ex/n/" + longdir +
-                "\",\"ex/n/x\\ny\"],\"dependencies\":{\"ex/n\":[],\"ex/n/d\\ufffd\\ufffd\":[],"
-                "\"ex/n/" + longdir + "\":[],\"ex/n/x\\ny\":[]},\"tests\":{},\"main\":{}}\n");
+                "\"],\"dependencies\":{\"ex/n\":[],\"ex/n/d\\ufffd\\ufffd\":[],"
+                "\"ex/n/" + longdir + "\":[]},\"tests\":{},\"main\":{}}\n");
+  json = Lumbra({"--package-path", "ex/nl", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"packages\":[\"ex/nl\",\"ex/nl/x\\ny\"],\"dependencies\":{\"ex/nl\":[],"
+            "\"ex/nl/x\\ny\":[]},\"tests\":{},\"main\":{}}\n");
 
   RunResult install = Lumbra({"--package-path", "ex/n", "--to-install"});
   EXPECT_EQ(install.status, 0) << install.err;
-  EXPECT_NE(install.out.find(Dir("ex/n/a\nb.go") + "\n"), std::string::npos);
   EXPECT_NE(install.out.find(Dir("ex/n/" + bad + "/b\x80.go") + "\n"), std::string::npos);
+  EXPECT_NE(install.out.find(Dir("ex/n/" + longdir) + "/" + std::string(252, 'm') + ".go\n"),
+            std::string::npos);
 }
 
 // Links in loops, FIFOs, sockets and NUL bytes: each package fails with

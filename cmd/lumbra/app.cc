@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmd/lumbra/options.h"
@@ -27,14 +28,25 @@ void Write(std::FILE* stream, const std::string& text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-// Validates, builds the ignore rules and the collector, walks the project and
-// runs the report of the first report switch that is on.
-ErrorPtr RunAction(load::RunContext& run, const Options& o) {
+// The run context of this process's run. It is never freed: the process
+// returns its memory at exit all at once, where freeing a large workspace's
+// records and caches piece by piece would lengthen every run.
+load::RunContext* process_run = nullptr;
+
+// Validates, builds the ignore rules, the run context and the collector,
+// walks the project and runs the report of the first report switch that is
+// on.
+ErrorPtr RunAction(util::SettingsPtr settings, const Options& o) {
   if (ErrorPtr err = Validate(o)) return err;
   Result<util::Ignore> ignore = BuildIgnore(o);
   if (!ignore.ok()) return ignore.error;
+  if (o.tags) {
+    if (ErrorPtr err = util::SetBuildTags(*settings, *o.tags)) return err;
+  }
+  process_run = util::StartRun(std::move(settings)).release();
   util::PackageInfoCollector c;
-  c.run = &run;
+  c.run = process_run;
+  c.allPlatforms = o.all_platforms;
   c.ignore = &ignore.value;
   c.extensions = o.extensions;
   if (ErrorPtr err = c.CollectPackageInfos(o.package_path)) return err;
@@ -48,11 +60,6 @@ ErrorPtr RunAction(load::RunContext& run, const Options& o) {
   if (o.imported) return RunImportedReport(c, s);
   return RunToInstallReport(c);
 }
-
-// The run context of this process's run. It is never freed: the process
-// returns its memory at exit all at once, where freeing a large workspace's
-// records and caches piece by piece would lengthen every run.
-load::RunContext* process_run = nullptr;
 
 // The run's status once everything is out: a report, help screen or version
 // line that could not be written fails the run whatever it was to end with.
@@ -70,9 +77,8 @@ int RunMain(int argc, char** argv) {
   // process.
   ::signal(SIGPIPE, SIG_IGN);
   // The loader reads its settings before anything else; a failure ends the
-  // run. The run context made from them lasts for the whole run.
-  process_run = util::StartRun().release();
-  load::RunContext& run = *process_run;
+  // run.
+  util::SettingsPtr settings = util::ReadRunSettings();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   CommandLine cl(Application(InvocationName(argc > 0 ? argv[0] : nullptr)), OptionTable(),
@@ -82,7 +88,7 @@ int RunMain(int argc, char** argv) {
   FlushOutput();
   Write(stderr, d.err);
   if (!d.run_action) return Finish(d.status);
-  ErrorPtr err = RunAction(run, ReadOptions(cl.flags()));
+  ErrorPtr err = RunAction(std::move(settings), ReadOptions(cl.flags()));
   if (err) {
     FlushOutput();
     Write(stderr, err->Message() + "\n");

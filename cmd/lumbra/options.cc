@@ -48,6 +48,10 @@ const std::vector<FlagSpec>& OptionTable() {
       {"include-extension, e", FlagKind::kTextList,
        "Include all files with the extension in the recognized resources, e.g. .proto, .tmpl"},
       {"json", FlagKind::kSwitch, "Output as JSON artefact"},
+      {"tags", FlagKind::kText,
+       "Build tags to consider satisfied, comma-separated (replaces the -tags of GOFLAGS)"},
+      {"all-platforms", FlagKind::kSwitch,
+       "With --to-install, add the Go files that build constraints exclude"},
   };
   return table;
 }
@@ -67,6 +71,12 @@ Options ReadOptions(const FlagSet& f) {
   o.to_install = f.Switch("to-install");
   o.extensions = f.List("include-extension");
   o.json = f.Switch("json");
+  if (const Flag* tags = f.Find("tags")) {
+    for (bool used : tags->used) {
+      if (used) o.tags = tags->text;
+    }
+  }
+  o.all_platforms = f.Switch("all-platforms");
   return o;
 }
 

@@ -3,6 +3,7 @@
 #ifndef LUMBRA_CMD_LUMBRA_OPTIONS_H_
 #define LUMBRA_CMD_LUMBRA_OPTIONS_H_
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct Options {
   bool to_install = false;
   std::vector<std::string> extensions;
   bool json = false;
+  // --tags when it was given (even empty): it replaces the -tags of GOFLAGS.
+  std::optional<std::string> tags;
+  bool all_platforms = false;
 };
 
 Options ReadOptions(const FlagSet& flags);

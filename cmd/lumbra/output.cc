@@ -134,14 +134,6 @@ class DumpWriter {
 
 }  // namespace
 
-void AppendLineList(std::string* out, std::vector<std::string>* list) {
-  std::sort(list->begin(), list->end());
-  for (const std::string& line : *list) {
-    out->append(line);
-    out->push_back('\n');
-  }
-}
-
 void AppendPackageDump(std::string* out, const load::PackagePublic& p) {
   out->append("&load.PackagePublic{");
   DumpWriter w(out);
@@ -204,8 +196,18 @@ void WriteOutput(std::string_view text) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) Failed();
 }
 
-void PrintLineList(std::vector<std::string>* list) {
+ErrorPtr CheckLines(const std::vector<std::string>& list) {
+  for (const std::string& line : list) {
+    if (line.find('\n') != std::string::npos) {
+      return MakeError("path " + golang::Quote(line) + " holds a line break");
+    }
+  }
+  return nullptr;
+}
+
+ErrorPtr PrintLineList(std::vector<std::string>* list) {
   std::sort(list->begin(), list->end());
+  if (ErrorPtr err = CheckLines(*list)) return err;
   std::string chunk;
   for (const std::string& line : *list) {
     chunk.append(line);
@@ -216,6 +218,7 @@ void PrintLineList(std::vector<std::string>* list) {
     }
   }
   WriteOutput(chunk);
+  return nullptr;
 }
 
 void PrintInfoLine(std::string_view path, const load::PackagePublic& pkg) {

@@ -13,13 +13,10 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/base/error.h"
 #include "pkg/util/util.h"
 
 namespace lumbra {
-
-// Sorts `list` in ascending byte order and appends each entry, unquoted,
-// followed by a line end. An empty list appends nothing.
-void AppendLineList(std::string* out, std::vector<std::string>* list);
 
 // Appends the record as Go's %#v shows a pointer to it:
 // &load.PackagePublic{Dir:"...", ImportPath:"...", ...}.
@@ -31,8 +28,15 @@ void AppendInfoLine(std::string* out, std::string_view path, const load::Package
 // Writes `text` to standard output.
 void WriteOutput(std::string_view text);
 
-// Sorts `list` and writes it as a line list.
-void PrintLineList(std::vector<std::string>* list);
+// A line report prints each entry as it is, followed by a line end, so an
+// entry that holds a line end would read as more than one line. The error
+// that names the first such entry of `list`, Go-quoted, or null.
+ErrorPtr CheckLines(const std::vector<std::string>& list);
+
+// Sorts `list` in ascending byte order and writes each entry, unquoted,
+// followed by a line end; an empty list writes nothing. A sorted list that
+// CheckLines rejects writes nothing and returns that error.
+ErrorPtr PrintLineList(std::vector<std::string>* list);
 
 // Writes the info line of `path` and `pkg`.
 void PrintInfoLine(std::string_view path, const load::PackagePublic& pkg);

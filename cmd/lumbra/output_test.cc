@@ -1,6 +1,5 @@
 #include "cmd/lumbra/output.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -11,29 +10,6 @@
 
 namespace lumbra {
 namespace {
-
-TEST(LineList, SortsByBytesAndPrintsUnquoted) {
-  struct Case {
-    std::vector<std::string> in;
-    std::string want;
-  };
-  const Case cases[] = {
-      {{}, ""},
-      {{"a"}, "a\n"},
-      // Upper case before lower case; "/" (0x2f) between "-" (0x2d) and "0".
-      {{"a0", "a/b", "B", "a-b", "a"}, "B\na\na-b\na/b\na0\n"},
-      // Duplicates stay; bytes above 0x7f sort after ASCII; nothing is quoted.
-      {{"\xc3\xa9", "z", "x y\t\"q\"", "z"}, "x y\t\"q\"\nz\nz\n\xc3\xa9\n"},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> list = c.in;
-    std::string out;
-    AppendLineList(&out, &list);
-    EXPECT_EQ(out, c.want);
-    // The list belongs to the report and is left sorted.
-    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
-  }
-}
 
 // A record of which only the import path is set, for a Deps entry.
 const load::PackagePublic* Named(const std::string& import_path) {

@@ -22,7 +22,7 @@ ErrorPtr RunJsonReport(util::PackageInfoCollector& c) {
 ErrorPtr RunProvidedReport(util::PackageInfoCollector& c, const ReportSwitches& s) {
   Result<std::vector<std::string>> provided = c.BuildPackageTree(s.show_main, s.tests);
   if (!provided.ok()) return provided.error;
-  PrintLineList(&provided.value);
+  if (ErrorPtr err = PrintLineList(&provided.value)) return err;
   FlushOutput();
   return nullptr;
 }
@@ -31,6 +31,7 @@ ErrorPtr RunImportedReport(util::PackageInfoCollector& c, const ReportSwitches& 
   Result<std::vector<std::string>> deps = c.CollectProjectDeps(s.all_deps, s.skip_self, s.tests);
   if (!deps.ok()) return deps.error;
   std::sort(deps.value.begin(), deps.value.end());
+  if (ErrorPtr err = CheckLines(deps.value)) return err;
   for (const std::string& path : deps.value) {
     // Nothing more can reach the reader once standard output has failed.
     if (OutputError() != 0) break;
@@ -48,7 +49,7 @@ ErrorPtr RunImportedReport(util::PackageInfoCollector& c, const ReportSwitches& 
 ErrorPtr RunToInstallReport(util::PackageInfoCollector& c) {
   Result<std::vector<std::string>> resources = c.CollectInstalledResources();
   if (!resources.ok()) return resources.error;
-  PrintLineList(&resources.value);
+  if (ErrorPtr err = PrintLineList(&resources.value)) return err;
   FlushOutput();
   return nullptr;
 }

@@ -298,6 +298,7 @@ bool BuildContext::MatchTag(std::string_view tag) const {
   if (goos == "illumos" && tag == "solaris") return true;
   if (goos == "ios" && tag == "darwin") return true;
   if (release >= 19 && tag == "unix" && Contains(kUnixOS, goos)) return true;
+  if (std::find(build_tags.begin(), build_tags.end(), tag) != build_tags.end()) return true;
   if (release >= 19 && tag == "boringcrypto") tag = "goexperiment.boringcrypto";
   if (tag.starts_with(kExperimentPrefix)) {
     tag.remove_prefix(kExperimentPrefix.size());

@@ -14,12 +14,14 @@ namespace golang {
 // (android => linux, illumos => solaris, ios => darwin), and, when N >= 19,
 // "unix" on the Unix systems; goexperiment.NAME for each experiment NAME that
 // is on, and, when N >= 19, "boringcrypto" as another name of
-// goexperiment.boringcrypto.
+// goexperiment.boringcrypto; and every tag the user gave, as it is written
+// (so "-tags windows" makes *_windows.go files hold too).
 struct BuildContext {
   std::string goos = "linux", goarch = "amd64";
   bool cgo_enabled = true;
   int release = 9;
   std::vector<std::string> experiments;  // the toolchain experiments that are on
+  std::vector<std::string> build_tags;   // the user's tags
   bool MatchTag(std::string_view tag) const;
 };
 

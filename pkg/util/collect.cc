@@ -62,16 +62,31 @@ class Collector {
       // error ends the walk.
       auto* error = dynamic_cast<const load::PackageError*>(listed.error.get());
       if (error != nullptr && error->kind == load::PackageError::Kind::kNoGoFiles) {
+        KeepExcluded(rel, listed.value);
         return WalkStep::Continue();
       }
       return WalkStep::Fail(listed.error);
     }
-    const load::PackagePublic* p = listed.value;
+    load::PackagePublic* p = listed.value;
     if (p != nullptr && ((p->GoFiles && !p->GoFiles->empty()) ||
                          (p->CgoFiles && !p->CgoFiles->empty()))) {
-      c_.packageInfos[rel] = listed.value;
+      c_.packageInfos[rel] = p;
+    } else {
+      KeepExcluded(rel, p);
     }
     return WalkStep::Continue();
+  }
+
+  // A directory without Go files to build holds another platform's package
+  // when the build constraints exclude some of its Go files.
+  void KeepExcluded(const std::string& rel, load::PackagePublic* p) {
+    if (!c_.allPlatforms || p == nullptr || !p->IgnoredGoFiles) return;
+    for (const std::string& name : *p->IgnoredGoFiles) {
+      if (isPlatformFile(name)) {
+        c_.excludedInfos[rel] = p;
+        return;
+      }
+    }
   }
 
   void Gather(const std::string& path) {
@@ -148,7 +163,9 @@ lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& pa
     r.readahead->SeedTree(lumbra::CleanPath(loc.value.abspath));
   }
   return CollectPackageInfosWith(*this, r.fs, path,
-                                 [&r](const std::string& dir) { return ListPackage(r, dir); });
+                                 [&r](const std::string& dir) {
+                                   return ListPackageKeepingRecord(r, dir);
+                                 });
 }
 
 }  // namespace util

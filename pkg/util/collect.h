@@ -30,7 +30,8 @@ struct PackageLocation {
 lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs,
                                                    const std::string& packagePath);
 
-// Lists one import path; ListPackage in the program, a stand-in in tests.
+// Lists one import path; ListPackageKeepingRecord in the program, a
+// stand-in in tests. On failure the value is the refused record, or null.
 using ListFunc = std::function<lumbra::Result<load::PackagePublic*>(const std::string& path)>;
 
 // CollectPackageInfos with the file-system cache and the listing function

@@ -5,18 +5,25 @@
 
 namespace util {
 
-lumbra::Result<load::PackagePublic*> ListPackage(load::RunContext& run, const std::string& path) {
+lumbra::Result<load::PackagePublic*> ListPackageKeepingRecord(load::RunContext& run,
+                                                              const std::string& path) {
   load::BuildModeInit();
   std::vector<load::PackagePublic*> pkgs = load::PackagesAndErrors(run, {path});
   if (pkgs.empty()) {
     return {nullptr, lumbra::MakeError("No package listing found for " + path)};
   }
   load::PackagePublic* pkg = pkgs.front();
-  if (pkg->Error) return {nullptr, pkg->Error};
+  if (pkg->Error) return {pkg, pkg->Error};
   // The record is shared: every holder sees the resolved lists.
   pkg->TestImports = load::VendoredImportPaths(run, pkg, pkg->TestImports);
   pkg->XTestImports = load::VendoredImportPaths(run, pkg, pkg->XTestImports);
   return {pkg, nullptr};
+}
+
+lumbra::Result<load::PackagePublic*> ListPackage(load::RunContext& run, const std::string& path) {
+  lumbra::Result<load::PackagePublic*> listed = ListPackageKeepingRecord(run, path);
+  if (!listed.ok()) listed.value = nullptr;
+  return listed;
 }
 
 lumbra::Result<bool> PackageInfoCollector::isStandard(const std::string& pkg) {

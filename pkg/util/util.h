@@ -43,12 +43,21 @@ struct ProjectData {
 // The per-run state of the collection.
 struct PackageInfoCollector {
   std::map<std::string, load::PackagePublic*> packageInfos;  // relative path -> record
+  // With allPlatforms only: the walked directories without a stored record
+  // whose Go files the build constraints all exclude (relative path ->
+  // record, which may carry the listing's "build constraints exclude all Go
+  // files" error).
+  std::map<std::string, load::PackagePublic*> excludedInfos;
   // Main-file key ("IMPORTPATH/FILE.go") -> its imports as written. Filled
   // by BuildPackageTree (not in tests mode), read by BuildArtifact.
   std::map<std::string, std::vector<std::string>> mainFiles;
   std::string packagePath;
   const Ignore* ignore = nullptr;
   std::vector<std::string> extensions;
+  // Whether CollectInstalledResources adds every platform's files: each
+  // record's IgnoredGoFiles and the directories of excludedInfos, and
+  // whether it leaves out a gathered file that a record already names.
+  bool allPlatforms = false;
   std::unique_ptr<OtherResources> otherResources;
   std::map<std::string, bool> isStdPackages;
   // The run every listing goes through (its caches, its records); set by the
@@ -78,6 +87,16 @@ struct PackageInfoCollector {
 // Lists one path through the package loader. On success the record is the
 // run's own, shared with its cache.
 lumbra::Result<load::PackagePublic*> ListPackage(load::RunContext& run, const std::string& path);
+
+// As ListPackage, except that a package refused for an error of its own is
+// handed out too, as the value beside the error (the walk reads the files
+// such a record still names).
+lumbra::Result<load::PackagePublic*> ListPackageKeepingRecord(load::RunContext& run,
+                                                              const std::string& path);
+
+// Whether a name of IgnoredGoFiles is a file that some platform builds: not
+// one whose name begins with "_" or ".", which no platform builds.
+bool isPlatformFile(const std::string& name);
 
 // Joins the non-empty elements with "/" and cleans the result lexically.
 std::string joinPath(std::initializer_list<std::string_view> elems);

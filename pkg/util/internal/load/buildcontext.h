@@ -7,8 +7,8 @@
 
 namespace load {
 
-// The platform, cgo setting, release and experiments of `settings`, as build
-// constraints see them.
+// The platform, cgo setting, release, experiments and user build tags of
+// `settings`, as build constraints see them.
 golang::BuildContext MakeBuildContext(const Settings& settings);
 
 }  // namespace load

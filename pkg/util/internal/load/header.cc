@@ -374,8 +374,12 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
     lumbra::Result<golang::File> parsed = golang::ParseImports(name, text, &end);
     bool complete = at_end || static_cast<size_t>(end.read_to) < text.size();
     if (!complete) {
-      // The parse ran into the end of what has been read: read on.
-      fill();
+      // The parse ran into the end of what has been read: read on until the
+      // text has doubled (or ends) before parsing again, so that all the
+      // parses together cost at most about twice the last one.
+      const size_t target = 2 * buf.size();
+      while (buf.size() < target && fill()) {
+      }
       continue;
     }
     if (!SameHead(parsed, end, text)) break;

@@ -117,6 +117,9 @@ TEST(HeaderTest, ReadsLargeFilesInChunks) {
 
 TEST(HeaderTest, OnePassAgreesWithReadingThenParsing) {
   const std::string long_comment = "/* " + std::string(9000, 'c') + " */\n";
+  // A head of line comments that takes many reads of the largest size.
+  std::string comment_lines;
+  while (comment_lines.size() < (size_t{3} << 19) + 77) comment_lines += "// some text\n";
   const std::string cases[] = {
       "package p\nimport \"fmt\"\nfunc main() {}\n",
       "// Doc.\n\n//go:build linux\n\npackage p // import \"x/y\"\n\nimport (\n\t// a\n\tf \"fmt\"\n)\n\n// f\nfunc f() {}",
@@ -146,6 +149,11 @@ TEST(HeaderTest, OnePassAgreesWithReadingThenParsing) {
       "package p\nimport `" + std::string(5000, 'r') + "`\nvar x\n",
       "/* " + std::string(5000, 'c'),
       "",
+      comment_lines + "package p\nimport \"a\"\nvar x\n",
+      comment_lines + "package p\nimport \"a\"\nimport \"b\" /",
+      comment_lines + "package p\nimport \"a\"\n" + comment_lines + "var x\n",
+      comment_lines + "package p\nimport \"a\"\n\x00"s,
+      comment_lines,
   };
   for (const std::string& text : cases) {
     std::string want = DescribeParsedHead(ReadThenParseGoHeader(text, "d/x.go"));

@@ -18,6 +18,7 @@
 #include "pkg/base/fatal.h"
 #include "pkg/base/file.h"
 #include "pkg/base/path.h"
+#include "pkg/util/internal/load/buildtags.h"
 #include "pkg/util/internal/load/experiment.h"
 
 // The build system passes the GOROOT it chose; this is the one for a build
@@ -305,6 +306,11 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
     return result;
   }
   s.experiments = std::move(experiments.value);
+  // GOFLAGS entries are split at white space, so the value holds none and
+  // always splits.
+  if (std::optional<std::string> tags = GoflagsTags(EnvOr(source, "GOFLAGS", ""))) {
+    s.build_tags = SplitBuildTags(*tags).value;
+  }
   return result;
 }
 

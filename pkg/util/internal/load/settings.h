@@ -27,6 +27,9 @@ struct Settings {
   int release = 9;              // the GOROOT's release N: tags go1.1 .. go1.N
   std::vector<std::string> release_tags;
   std::vector<std::string> experiments;  // the toolchain experiments that are on
+  // The user's build tags: the -tags of GOFLAGS, or what the command line
+  // gives instead (see buildtags.h).
+  std::vector<std::string> build_tags;
   // Threads that may work at once, the thread of control included:
   // GOMAXPROCS when it is a positive decimal integer, else the CPUs the
   // process may run on; at most kMaxThreads. 1 means no worker thread.
