@@ -3,14 +3,15 @@
 # Completes lumbra's options; for --package-path, --ignore-dir and
 # --ignore-tree, import paths below the src directories of the GOPATH
 # entries (of ~/go when GOPATH is unset or empty), one path element at a
-# time; for --include-extension, common extensions. Every candidate comes
-# from listing one directory level per GOPATH entry: nothing walks a tree.
+# time; for --include-extension, common extensions; for --format, its
+# values. Every import path comes from listing one directory level per
+# GOPATH entry: nothing walks a tree.
 # The function needs nothing from the bash-completion package.
 
 # The options as `lumbra --help` lists them.
 _lumbra_options=(--ignore-dir -d --ignore-tree -t --ignore-regex -r --package-path
   --all-deps --provided --imported --skip-self --tests --show-main --to-install
-  --include-extension -e --json --tags --all-platforms --help -h --version -v)
+  --include-extension -e --json --tags --all-platforms --format --help -h --version -v)
 
 # Extensions worth gathering with --include-extension.
 _lumbra_extensions=(.proto .md .tmpl .tpl .gotmpl .yaml .yml .json .toml .txt .html
@@ -20,7 +21,7 @@ _lumbra_extensions=(.proto .md .tmpl .tpl .gotmpl .yaml .yml .json .toml .txt .h
 # removed) takes a value.
 _lumbra_takes_value() {
   case $1 in
-  ignore-dir | d | ignore-tree | t | ignore-regex | r | package-path | include-extension | e | tags)
+  ignore-dir | d | ignore-tree | t | ignore-regex | r | package-path | include-extension | e | tags | format)
     return 0 ;;
   esac
   return 1
@@ -150,6 +151,12 @@ _lumbra_complete_value() {
   include-extension | e)
     _lumbra_dequote "$2"
     for c in "${_lumbra_extensions[@]}"; do
+      [[ $c == "$REPLY"* ]] && COMPREPLY+=("$prefix$c")
+    done
+    ;;
+  format)
+    _lumbra_dequote "$2"
+    for c in text json; do
       [[ $c == "$REPLY"* ]] && COMPREPLY+=("$prefix$c")
     done
     ;;

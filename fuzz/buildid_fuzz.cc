@@ -35,10 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (std::fwrite(data, 1, size, f) != size) abort();
   if (std::fclose(f) != 0) abort();
 
-  std::optional<std::string> elf = load::ReadElfBuildIDChecked(path);
-  if (load::ReadElfBuildID(path) != elf.value_or("")) abort();
-  std::optional<std::string> ar = load::ReadArchiveBuildIDChecked(path);
-  if (load::ReadArchiveBuildID(path) != ar.value_or("")) abort();
+  // Read twice: the answer is a function of the bytes alone.
+  if (load::ReadElfBuildID(path) != load::ReadElfBuildID(path)) abort();
+  if (load::ReadArchiveBuildID(path) != load::ReadArchiveBuildID(path)) abort();
   unlink(path.c_str());
   rmdir(dir.c_str());
   return 0;

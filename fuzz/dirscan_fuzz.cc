@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,10 +41,10 @@ bool WriteAll(const std::string& path, std::string_view text) {
 class PieceSource final : public load::ByteSource {
  public:
   explicit PieceSource(std::string_view text) : text_(text) {}
-  long Read(std::string* buf, size_t max, int*) override {
+  long Read(char* dst, size_t max, int*) override {
     size_t piece = 1 + (at_ == 0 ? 0 : static_cast<unsigned char>(text_[at_ - 1]) % 7);
     size_t n = std::min({max, piece, text_.size() - at_});
-    buf->append(text_.substr(at_, n));
+    if (n > 0) std::memcpy(dst, text_.data() + at_, n);
     at_ += n;
     return static_cast<long>(n);
   }

@@ -25,10 +25,16 @@ for arg in "$@"; do
   esac
 done
 
+# Configures `dir` when it has not been, or when it was with other options
+# (the options of the last configuration are kept beside the build), so that
+# a changed option such as LUMBRA_WERROR takes effect on an existing build.
 configure() {  # dir, extra cmake args...
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
+  local args="-G Ninja -DLUMBRA_WERROR=$werror $*"
+  local stamp="$dir/lumbra-configure-options"
+  if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$args" ]; then
     cmake -S . -B "$dir" -G Ninja -DLUMBRA_WERROR="$werror" "$@" >/dev/null
+    printf '%s\n' "$args" > "$stamp"
   fi
 }
 

@@ -12,13 +12,14 @@
 # OUTPUT_DIR, when given, receives the .deb. Environment: JOBS (build
 # parallelism, default 4), DEB_BUILD_OPTIONS (added to parallel=JOBS),
 # LUMBRA_DEBOOTSTRAP_CACHE (an absolute folder where debootstrap keeps the
-# packages it downloads, for later runs), LUMBRA_MIRROR (default
-# http://deb.debian.org/debian), LUMBRA_NO_CHROOT=1 (install on this machine).
+# packages it downloads, for later runs), LUMBRA_MIRROR (default: the Debian
+# mirror of this machine's apt sources, scripts/debian-mirror.sh),
+# LUMBRA_NO_CHROOT=1 (install on this machine).
 set -euo pipefail
 root_dir=$(cd "$(dirname "$0")/.." && pwd)
 out_dir=${1:-}
 jobs=${JOBS:-4}
-mirror=${LUMBRA_MIRROR:-http://deb.debian.org/debian}
+mirror=${LUMBRA_MIRROR:-$(bash "$root_dir/scripts/debian-mirror.sh")}
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()
@@ -109,7 +110,7 @@ check_runs() {
 # A clean root with only the package's dependencies and golang-go, which
 # gives the Go tree that the package reads by default.
 chroot_ok=""
-if [ -z "${LUMBRA_NO_CHROOT:-}" ] && command -v debootstrap >/dev/null 2>&1; then
+if [ -z "${LUMBRA_NO_CHROOT:-}" ] && [ -n "$mirror" ] && command -v debootstrap >/dev/null 2>&1; then
   include=$(sed 's/([^)]*)//g; s/|[^,]*//g; s/[[:space:]]//g' <<<"$depends"),golang-go
   echo "== making a clean Debian root (debootstrap --include=$include)"
   cache=()

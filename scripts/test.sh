@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Does all set-up, builds lumbra normally, under AddressSanitizer and
 # UndefinedBehaviorSanitizer, under ThreadSanitizer, and with clang, and runs
-# every test: all of them on the normal build, the unit and end-to-end tests
-# on the two sanitizer builds, the unit tests on the clang build.
+# every test: all of them on the normal build (the oracle tests once per Go
+# release: the installed one and those that setup.sh --toolchains unpacks),
+# the unit and end-to-end tests on the two sanitizer builds, the unit tests
+# on the clang build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --toolchains
 bash scripts/build.sh --asan --tsan --clang
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "== tests (normal build)"

@@ -123,6 +123,12 @@ check "extensions" ".png${nl}.proto" -e .p
 check "extensions, long name" ".yaml${nl}.yml" --include-extension .y
 check "extensions, attached" "--include-extension=.md" --include-extension=.m
 
+# Output formats.
+check "formats" "json${nl}text" --format ""
+check "formats, prefix" "json" --format j
+check "formats, attached" "--format=text" --format=t
+check "after a format, options again" "--provided" --format json --pro
+
 if ((failures > 0)); then
   echo "$failures failure(s)"
   exit 1

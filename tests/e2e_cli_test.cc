@@ -46,6 +46,8 @@ const std::string kHelp = std::string(
     "(replaces the -tags of GOFLAGS)\n"
     "   --all-platforms                      With --to-install, add the Go files that build "
     "constraints exclude\n"
+    "   --format value                       How --provided and --imported print: text, or "
+    "json for one go list -json record a line\n"
     "   --help, -h                           show help\n"
     "   --version, -v                        print the version\n"
     "   \n";
@@ -130,6 +132,15 @@ TEST_F(CliTest, ParserFailures) {
       {{"--json", "-e"}, 1, kUsage, "flag needs an argument: -e\n"},
       {{"--json=maybe"}, 1, kUsage, "invalid boolean value \"maybe\" for -json: parse error\n"},
       {{"--tests=\xff\n"}, 1, kUsage, "invalid boolean value \"\\xff\\n\" for -tests: parse error\n"},
+      // --format takes text or json only, exactly so spelled; the check is
+      // the parser's, so it comes before validation.
+      {{"--format", "xml", "--package-path", "p", "--imported"}, 1, kUsage,
+       "invalid value \"xml\" for flag -format: want text or json\n"},
+      {{"--format=JSON"}, 1, kUsage, "invalid value \"JSON\" for flag -format: want text or json\n"},
+      {{"--format="}, 1, kUsage, "invalid value \"\" for flag -format: want text or json\n"},
+      {{"--format", "json\xff"}, 1, kUsage,
+       "invalid value \"json\\xff\" for flag -format: want text or json\n"},
+      {{"--json", "--format"}, 1, kUsage, "flag needs an argument: -format\n"},
       {{"-d", "x", "--ignore-dir", "y"}, 1, two_d + kHelp, two_d},
       {{"--include-extension", "x", "-e", "y", "-d", "a", "--ignore-dir", "b"}, 1, two_d + kHelp,
        two_d},
@@ -153,6 +164,8 @@ TEST_F(CliTest, ValidationAndTheAction) {
       {{"--package-path", "ex/app", "--json=false", "--all-deps", "--tests", "--show-main",
         "--skip-self"},
        1, "", kNoReport},
+      {{"--package-path", "ex/app", "--format", "json"}, 1, "", kNoReport},
+      {{"--format", "json", "--json"}, 1, "", kNoPath},
       {{"--package-path", "ex/app", "--json", "-r", "ok", "-r", "a("},
        1, "", "invalid --ignore-regex \"a(\": missing ): a(\n"},
       {{"--package-path", "ex/app", "--to-install", "--ignore-regex=\xff"},

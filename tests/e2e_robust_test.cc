@@ -353,7 +353,7 @@ TEST_F(Robust, ExtremeEnvironments) {
   env.erase("HOME");
   env.erase("GOROOT");
   r = Lumbra({"--package-path", "ex/p", "--provided"}, env);
-  if (testutil::SystemGoroot().empty()) {
+  if (testutil::OracleGoroot().empty()) {
     EXPECT_EQ(r.status, 2) << r.err.substr(0, 500);
   } else {
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 500);

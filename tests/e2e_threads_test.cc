@@ -241,7 +241,7 @@ TEST(ThreadsTest, BundledExample) {
   testutil::RunOptions o;
   o.env = {{"GOPATH", testutil::SourceDir() + "/example"}, {"PATH", "/usr/bin:/bin"},
            {"HOME", "/nonexistent"}};
-  if (!testutil::SystemGoroot().empty()) o.env["GOROOT"] = testutil::SystemGoroot();
+  if (!testutil::OracleGoroot().empty()) o.env["GOROOT"] = testutil::OracleGoroot();
   // The lines of each report, in the order of AllReports.
   const int lines[] = {2, 3, 1, 5, 13, 1, 0, 4, 10, 12, 1, 1};
   ASSERT_EQ(std::size(lines), testutil::AllReports().size());

@@ -168,7 +168,7 @@ std::vector<Dumped> Dump(const testutil::TempDir& tmp, const std::string& gopath
   argv.insert(argv.end(), patterns.begin(), patterns.end());
   testutil::RunOptions o;
   o.cwd = tmp.path();
-  o.env = {{"GOROOT", testutil::SystemGoroot()}, {"GOPATH", gopath},
+  o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", gopath},
            {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"CGO_ENABLED", "1"},
            {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
   testutil::RunResult r = testutil::Run(argv, o);
@@ -228,7 +228,7 @@ int Compare(const std::vector<Dumped>& dumped) {
 class OracleCgoTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (testutil::GoBinary().empty() || testutil::SystemGoroot().empty()) {
+    if (testutil::GoBinary().empty() || testutil::OracleGoroot().empty()) {
       GTEST_SKIP() << "the Go toolchain is not installed";
     }
     tmp_.Write("dumper/main.go", kDumper);

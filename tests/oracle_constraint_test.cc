@@ -53,7 +53,7 @@ std::vector<Listed> GoList(const std::string& cwd,
   argv.insert(argv.end(), patterns.begin(), patterns.end());
   testutil::RunOptions o;
   o.cwd = cwd;
-  o.env = {{"GOROOT", testutil::SystemGoroot()}, {"GOPATH", kGopath},
+  o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", kGopath},
            {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"CGO_ENABLED", "1"},
            {"GOOS", "linux"}, {"GOARCH", "amd64"}, {"HOME", home.path()},
            {"PATH", "/usr/bin:/bin"}};
@@ -94,7 +94,7 @@ void CompareTree(const std::string& cwd,
   golang::BuildContext ctx;
   ctx.release = kToolchainRelease;
   // The toolchain's default experiments for the platform (linux/amd64).
-  auto experiments = load::Experiments(kToolchainRelease, ctx.goarch, "");
+  auto experiments = load::Experiments(kToolchainRelease, ctx.goos, ctx.goarch, "");
   ASSERT_TRUE(experiments.ok()) << experiments.error->Message();
   ctx.experiments = experiments.value;
   std::vector<Listed> listed = GoList(cwd, patterns, home);
@@ -127,10 +127,10 @@ void CompareTree(const std::string& cwd,
 }
 
 TEST(OracleConstraintTest, Goroot) {
-  if (testutil::GoBinary().empty() || testutil::SystemGoroot().empty()) {
+  if (testutil::GoBinary().empty() || testutil::OracleGoroot().empty()) {
     GTEST_SKIP() << "the Go toolchain is not installed";
   }
-  CompareTree(testutil::SystemGoroot() + "/src", {"std", "cmd"});
+  CompareTree(testutil::OracleGoroot() + "/src", {"std", "cmd"});
 }
 
 TEST(OracleConstraintTest, DebianGoLibraries) {

@@ -83,7 +83,7 @@ const std::map<std::string, std::string>& KnownMessageDifferences() {
 
 TEST(OracleGofmt, SameVerdictAndErrorsOnTheGoTree) {
   if (!HaveGofmt()) GTEST_SKIP() << "gofmt is not installed";
-  std::string goroot = testutil::SystemGoroot();
+  std::string goroot = testutil::OracleGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT";
   std::vector<std::string> files;
   FindGoFiles(fs::path(goroot) / "src", &files);
@@ -237,7 +237,7 @@ std::string HeaderSummary(const std::string& path) {
 // on the package clause, the comments, their texts and the imports.
 TEST(OracleGofmt, HeaderParsesAgreeWithGoParser) {
   if (!HaveGofmt()) GTEST_SKIP() << "the Go toolchain is not installed";
-  std::string goroot = testutil::SystemGoroot();
+  std::string goroot = testutil::OracleGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT";
   std::vector<std::string> files;
   FindGoFiles(fs::path(goroot) / "src", &files);

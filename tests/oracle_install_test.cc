@@ -76,7 +76,7 @@ class ReportOracle : public ::testing::Test {
  protected:
   void SetUp() override {
     go_ = testutil::GoBinary();
-    const std::string goroot = testutil::SystemGoroot();
+    const std::string goroot = testutil::OracleGoroot();
     if (go_.empty() || goroot.empty()) GTEST_SKIP() << "the Go toolchain is not installed";
     for (const Project& p : kProjects) {
       if (access((std::string(kGopath) + "/src/" + p.path).c_str(), R_OK) == 0) {

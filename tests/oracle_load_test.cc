@@ -24,6 +24,7 @@
 #include "pkg/util/internal/load/loaded.h"
 #include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/quoted_fields.h"
+#include "tests/testutil/residuals.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -37,7 +38,8 @@ using Set = std::set<std::string>;
 struct GoRecord {
   std::string ImportPath, Dir, Root, Target;
   bool Goroot = false, Standard = false, Incomplete = false, Error = false, DepsErrors = false;
-  std::string ErrorText;
+  bool Stale = false;
+  std::string StaleReason, ErrorText;
   Strings Imports, Deps;
   Strings DepsErrorTexts;  // the Err of each of DepsErrors, sorted
 };
@@ -51,20 +53,32 @@ Strings Split(const std::string& s, char sep) {
   return out;
 }
 
-const char kTemplate[] =
-    "{{.ImportPath}}\t{{.Dir}}\t{{.Root}}\t{{.Goroot}}\t{{.Standard}}\t{{.Target}}\t"
-    "{{join .Imports \" \"}}\t{{join .Deps \" \"}}\t{{.Incomplete}}\t{{if .Error}}E{{end}}\t"
-    "{{if .DepsErrors}}D{{end}}\t{{range .DepsErrors}}{{printf \"%q \" .Err}}{{end}}\t"
-    "{{if .Error}}{{.Error.Err}}{{end}}\x1e";
+// Staleness is compared from release 20 on, where the GOROOT holds no
+// package archives and an empty build cache makes the toolchain's answer
+// depend on the sources alone.
+bool CompareStale() { return testutil::OracleRelease() >= 20; }
+
+// The fields below, tab-separated; the staleness fields are empty when not
+// compared (go list computes them only when asked).
+std::string Template() {
+  return std::string(
+             "{{.ImportPath}}\t{{.Dir}}\t{{.Root}}\t{{.Goroot}}\t{{.Standard}}\t{{.Target}}\t"
+             "{{join .Imports \" \"}}\t{{join .Deps \" \"}}\t{{.Incomplete}}\t{{if .Error}}E{{end}}\t"
+             "{{if .DepsErrors}}D{{end}}\t{{range .DepsErrors}}{{printf \"%q \" .Err}}{{end}}\t") +
+         (CompareStale() ? "{{.Stale}}\t{{.StaleReason}}\t" : "\t\t") +
+         "{{if .Error}}{{.Error.Err}}{{end}}\x1e";
+}
 
 std::map<std::string, GoRecord> GoList(const std::string& go, const std::string& goroot,
                                        const std::string& home, bool cgo,
                                        const Strings& args = {"all"}) {
+  static int lists = 0;  // each list gets an empty build cache of its own
   testutil::RunOptions opts;
+  const std::string cache = home + "/c" + std::to_string(++lists);
   opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},       {"GOROOT", goroot},
-              {"HOME", home},         {"GOCACHE", home + "/c"},  {"CGO_ENABLED", cgo ? "1" : "0"},
+              {"HOME", home},         {"GOCACHE", cache},        {"CGO_ENABLED", cgo ? "1" : "0"},
               {"GOFLAGS", ""},        {"PATH", "/usr/bin:/bin"}};
-  Strings argv = {go, "list", "-e", "-f", kTemplate};
+  Strings argv = {go, "list", "-e", "-f", Template()};
   argv.insert(argv.end(), args.begin(), args.end());
   testutil::RunResult r = testutil::Run(argv, opts);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -73,8 +87,8 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
     if (!line.empty() && line[0] == '\n') line.erase(0, 1);
     if (line.empty()) continue;
     Strings f = Split(line, '\t');
-    if (f.size() == 12) f.push_back("");
-    if (f.size() != 13) {
+    if (f.size() == 14) f.push_back("");
+    if (f.size() != 15) {
       ADD_FAILURE() << "unexpected go list line: " << line;
       continue;
     }
@@ -92,7 +106,9 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
     g.DepsErrors = f[10] == "D";
     g.DepsErrorTexts = testutil::QuotedFields(f[11]);
     std::sort(g.DepsErrorTexts.begin(), g.DepsErrorTexts.end());
-    g.ErrorText = f[12];
+    g.Stale = f[12] == "true";
+    g.StaleReason = f[13];
+    g.ErrorText = f[14];
     out[g.ImportPath] = std::move(g);
   }
   return out;
@@ -104,33 +120,11 @@ std::string Join(const Set& s) {
   return out;
 }
 
-// Run with cgo enabled and disabled: the file sets, and so the imports,
-// differ.
-// With cgo disabled, the loader we build still counts the imports of a Go
-// file that is ignored because it imports "C" (and so lists "C"); go 1.19
-// leaves them out.
-bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs) {
-  if (cgo) return false;
-  Set o(ours.begin(), ours.end()), t(theirs.begin(), theirs.end());
-  return o.count("C") && !t.count("C") && std::includes(o.begin(), o.end(), t.begin(), t.end());
-}
-
-// The imports that count here but not in go 1.19 when IgnoredCgoImports
-// holds: those of the ignored cgo files, "C" left out.
-Strings CgoOnlyImports(const Strings& ours, const Strings& theirs) {
-  const Set listed(theirs.begin(), theirs.end());
-  Strings out;
-  for (const std::string& x : ours) {
-    if (x != "C" && !listed.count(x)) out.push_back(x);
-  }
-  return out;
-}
-
 class OracleLoadTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     go_ = testutil::GoBinary();
-    goroot_ = testutil::SystemGoroot();
+    goroot_ = testutil::OracleGoroot();
     if (go_.empty() || goroot_.empty()) GTEST_SKIP() << "the Go toolchain is not installed";
     if (access((std::string(kGopath) + "/src").c_str(), R_OK) != 0) {
       GTEST_SKIP() << kGopath << " holds no Go libraries";
@@ -183,10 +177,6 @@ struct Tally {
   }
 };
 
-// GOROOT commands that go 1.19 installs among the tools but that the loader
-// we build (with its list of seventeen) installs in GOROOT's "bin".
-const Set kNewerTools = {"cmd/buildid", "cmd/test2json"};
-
 TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   std::map<std::string, GoRecord> want = GoList(go_, goroot_, tmp_.path(), GetParam());
   ASSERT_FALSE(want.empty());
@@ -214,31 +204,21 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   const Set runtime_closure = closure_of("runtime");
   const Set sys_closure = closure_of("runtime/internal/sys");
   auto implicit_of = [&](const std::string& q, Set* out) {
-    bool runtime_internal = q.starts_with("runtime/internal/");
-    if (q != "runtime" && q != "unsafe" && !runtime_internal && !runtime_closure.count(q)) {
-      out->insert(runtime_closure.begin(), runtime_closure.end());
-    }
-    if ((q == "runtime" || runtime_internal) && q != "runtime/internal/sys") {
-      out->insert(sys_closure.begin(), sys_closure.end());
-    }
+    residuals::ImplicitRuntimeDeps(q, runtime_closure, sys_closure, out);
   };
 
   Tally t;
   int compared = 0;
-  for (const std::string& path : paths) {
-    const GoRecord& g = want[path];
-    std::vector<load::PackagePublic*> got = load::PackagesAndErrors(Run(), {path});
-    ASSERT_EQ(got.size(), 1u) << path;
-    const auto* p = static_cast<const load::Package*>(got[0]);
-    ++compared;
+  load::RunContext& walk = Run();
+  // Compares lumbra's record `p` of `path` with go list's `g`.
+  auto compare = [&](const std::string& path, const GoRecord& g, const load::Package* p) {
     t.Field("ImportPath", p->ImportPath == g.ImportPath, path, p->ImportPath);
     t.Field("Dir", p->Dir == g.Dir, path, p->Dir + " vs " + g.Dir);
     t.Field("Root", p->Root == g.Root, path, p->Root + " vs " + g.Root);
     t.Field("Goroot", p->Goroot == g.Goroot, path, "");
     t.Field("Standard", p->Standard == g.Standard, path, "");
-    if (kNewerTools.count(path) && p->Target == goroot_ + "/bin/" + path.substr(4) &&
-        g.Target == goroot_ + "/pkg/tool/linux_amd64/" + path.substr(4)) {
-      ++t.explained["Target: tool installed in bin (not among the seventeen tools)"];
+    if (residuals::ToolInBin(path, goroot_, p->Target, g.Target)) {
+      ++t.explained[residuals::kToolInBin];
     } else {
       t.Field("Target", p->Target == g.Target, path, p->Target + " vs " + g.Target);
     }
@@ -250,9 +230,9 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
     Set cgo_added;
     bool cgo_incomplete = false;
     std::multiset<std::string> cgo_pool;  // go list's errors of those packages
-    if (imports != g.Imports && IgnoredCgoImports(GetParam(), imports, g.Imports)) {
-      ++t.explained["Imports: files ignored for importing \"C\" still count"];
-      for (const std::string& x : CgoOnlyImports(imports, g.Imports)) {
+    if (imports != g.Imports && residuals::IgnoredCgoImports(GetParam(), imports, g.Imports)) {
+      ++t.explained[residuals::kCgoImports];
+      for (const std::string& x : residuals::CgoOnlyImports(imports, g.Imports)) {
         auto it = want.find(x);
         if (it == want.end()) continue;
         const Set c = closure_of(x);
@@ -270,13 +250,18 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
       EXPECT_FALSE(p->Incomplete) << path;
     }
     if (p->Incomplete != g.Incomplete && p->Incomplete == (g.Incomplete || cgo_incomplete)) {
-      ++t.explained["Incomplete: through imports of files ignored for importing \"C\""];
+      ++t.explained[residuals::kCgoIncomplete];
     } else {
       t.Field("Incomplete", p->Incomplete == g.Incomplete, path,
               p->Incomplete ? "incomplete here" : "incomplete there");
     }
     t.Field("Error", (p->Error != nullptr) == g.Error, path,
             p->Error ? p->Error->Message() : "error there");
+    if (CompareStale()) {
+      t.Field("Stale", p->Stale == g.Stale, path, p->Stale ? "stale here" : "stale there");
+      t.Field("StaleReason", p->StaleReason == g.StaleReason, path,
+              p->StaleReason + " vs " + g.StaleReason);
+    }
 
     const Strings deps = p->Deps.Paths().value_or(Strings{});
     Set ours(deps.begin(), deps.end());
@@ -297,7 +282,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
     std::sort(errors.begin(), errors.end());
     std::sort(cgo_errors.begin(), cgo_errors.end());
     if (errors != g.DepsErrorTexts && errors == cgo_errors) {
-      ++t.explained["DepsErrors: through imports of files ignored for importing \"C\""];
+      ++t.explained[residuals::kCgoDepsErrors];
     } else {
       t.Field("DepsErrors", errors == g.DepsErrorTexts, path,
               std::to_string(errors.size()) + " here, " +
@@ -307,7 +292,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
 
     if (ours == theirs) {
       ++t.equal["Deps"];
-      continue;
+      return;
     }
     Set missing, extra;
     std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(),
@@ -330,17 +315,43 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
       return out;
     };
     if (missing.empty() && extra == expected_extra(false)) {
-      ++t.explained["Deps: implicit runtime dependencies"];
+      ++t.explained[residuals::kImplicitRuntime];
     } else if (missing.empty() && !cgo_added.empty() && extra == expected_extra(true)) {
-      ++t.explained["Deps: through imports of files ignored for importing \"C\""];
+      ++t.explained[residuals::kCgoDeps];
     } else {
       t.Field("Deps", false, path, "missing {" + Join(missing) + "} extra {" + Join(extra) + "}");
     }
+  };
+
+  for (const std::string& path : paths) {
+    const GoRecord& g = want[path];
+    std::vector<load::PackagePublic*> got = load::PackagesAndErrors(walk, {path});
+    ASSERT_EQ(got.size(), 1u) << path;
+    const auto* p = static_cast<const load::Package*>(got[0]);
+    ++compared;
+    Strings errors;
+    for (const auto& e : p->DepsErrors.value_or(std::vector<load::PackageErrorPtr>{})) {
+      errors.push_back(e->Err);
+    }
+    if (!residuals::NamesImportCollision(g.ErrorText, g.DepsErrorTexts) &&
+        !residuals::NamesImportCollision(p->Error ? p->Error->Err : "", errors)) {
+      compare(path, g, p);
+      continue;
+    }
+    // Which spelling of a case-insensitive collision fails depends on the
+    // order of loading; both sides list the package alone instead.
+    ++t.explained[residuals::kImportCollision];
+    std::map<std::string, GoRecord> alone = GoList(go_, goroot_, tmp_.path(), GetParam(), {path});
+    runs_.push_back(std::make_unique<load::RunContext>(settings_));
+    got = load::PackagesAndErrors(Run(), {path});
+    ASSERT_EQ(got.size(), 1u) << path;
+    ASSERT_EQ(alone.count(path), 1u) << path;
+    compare(path, alone[path], static_cast<const load::Package*>(got[0]));
   }
 
   std::cout << "cgo " << (GetParam() ? "enabled" : "disabled") << ": compared " << compared << " packages (" << paths.size() << " listed)\n";
   for (const char* f : {"ImportPath", "Dir", "Root", "Goroot", "Standard", "Target", "Imports",
-                        "Deps", "Incomplete", "Error", "DepsErrors"}) {
+                        "Deps", "Incomplete", "Error", "DepsErrors", "Stale", "StaleReason"}) {
     std::cout << "  " << f << ": " << t.equal[f] << " equal, " << t.differ[f] << " differ\n";
   }
   for (const auto& [why, n] : t.explained) std::cout << "  explained: " << why << ": " << n << "\n";
@@ -380,11 +391,15 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
     const load::PackagePublic* p = got[0];
     ++compared;
     if (g.Error) ++with_error;
-    if (g.Error && !p->Error && path.find('@') != std::string::npos &&
-        g.ErrorText.find("path@version syntax") != std::string::npos) {
-      // go 1.19 refuses "@" in a GOPATH import path; the loader we build
-      // lists the directory like any other.
-      ++explained["Error: go 1.19 refuses path@version outside module mode"];
+    if (g.Error && residuals::PathAtVersion(path, g.ErrorText)) {
+      ++explained[residuals::kPathAtVersion];
+      continue;
+    }
+    if (g.Error && residuals::NonCSourcesWithoutCgo(p->Error != nullptr, g.ErrorText,
+                                                    p->CXXFiles.value_or(Strings{}),
+                                                    p->MFiles.value_or(Strings{}),
+                                                    p->FFiles.value_or(Strings{}))) {
+      ++explained[residuals::kNonCSourcesWithoutCgo];
       continue;
     }
     if ((p->Error != nullptr) != g.Error) {
@@ -393,10 +408,8 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
     if (p->Error && g.Error) {
       if (p->Error->Err == g.ErrorText) {
         ++err_equal;
-      } else if (p->Error->Err.size() > 1 && p->Error->Err[0] == '\n' &&
-                 p->Error->Err.find(": " + g.ErrorText) != std::string::npos) {
-        // go 1.19 moves the position of a syntax error to Pos.
-        ++explained["Err: syntax error's position kept in the message"];
+      } else if (residuals::SyntaxErrorPosition(p->Error->Err, g.ErrorText)) {
+        ++explained[residuals::kSyntaxPosition];
       } else {
         residual.push_back(path + ": Err: " + p->Error->Err + " vs " + g.ErrorText);
       }
@@ -404,9 +417,9 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
     const Strings imports = p->Imports.value_or(Strings{});
     bool cgo_incomplete = false;
     if (p->Error == nullptr && imports != g.Imports) {
-      if (IgnoredCgoImports(GetParam(), imports, g.Imports)) {
-        ++explained["Imports: files ignored for importing \"C\" still count"];
-        for (const std::string& x : CgoOnlyImports(imports, g.Imports)) {
+      if (residuals::IgnoredCgoImports(GetParam(), imports, g.Imports)) {
+        ++explained[residuals::kCgoImports];
+        for (const std::string& x : residuals::CgoOnlyImports(imports, g.Imports)) {
           auto dep = want.find(x);
           cgo_incomplete = cgo_incomplete ||
                            (dep != want.end() && (dep->second.Incomplete || dep->second.Error));
@@ -417,7 +430,7 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
     }
     if (p->Incomplete != g.Incomplete && p->Incomplete == (g.Incomplete || cgo_incomplete)) {
       // One of the imports that count only here is incomplete.
-      ++explained["Incomplete: through imports of files ignored for importing \"C\""];
+      ++explained[residuals::kCgoIncomplete];
     } else if (p->Incomplete != g.Incomplete) {
       residual.push_back(path + ": Incomplete");
     }
@@ -461,15 +474,9 @@ TEST_P(OracleLoadTest, PatternsExpandAsTheToolchainDoes) {
     for (const load::PackagePublic* p : load::PackagesAndErrors(Run(), {pattern})) {
       got.push_back(p->ImportPath);
     }
-    auto cgo = std::find(got.begin(), got.end(), "runtime/cgo");
-    if (!GetParam() && cgo != got.end() &&
-        std::find(want.begin(), want.end(), "runtime/cgo") == want.end()) {
-      // With cgo disabled go 1.19 leaves runtime/cgo out of every pattern,
-      // though the directory holds buildable files; the loader we build
-      // keeps it.
-      got.erase(cgo);
-      std::cout << "explained: runtime/cgo left out of " << pattern
-                << " by go 1.19 with cgo disabled\n";
+    if (residuals::RuntimeCgoInPattern(GetParam(), got, want)) {
+      got.erase(std::find(got.begin(), got.end(), "runtime/cgo"));
+      std::cout << "explained: " << residuals::kRuntimeCgoPattern << ": " << pattern << "\n";
     }
     EXPECT_EQ(got, want) << pattern;
     std::cout << pattern << ": " << got.size() << " packages\n";

@@ -124,7 +124,7 @@ const char* const kFiles[][2] = {
 
 TEST(OracleModulesTest, ImportersAgreeWithGoList) {
   const std::string go = testutil::GoBinary();
-  const std::string goroot = testutil::SystemGoroot();
+  const std::string goroot = testutil::OracleGoroot();
   if (go.empty() || goroot.empty()) GTEST_SKIP() << "the Go toolchain is not installed";
   testutil::TempDir t;
   for (const auto& [rel, text] : kFiles) t.Write(rel, text);

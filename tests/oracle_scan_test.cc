@@ -19,9 +19,9 @@
 #include "pkg/golang/quote.h"
 #include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/dirscan.h"
-#include "pkg/util/internal/load/experiment.h"
 #include "pkg/util/internal/load/modpath.h"
 #include "pkg/util/internal/load/settings.h"
+#include "tests/testutil/residuals.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -288,15 +288,6 @@ StringList Without(StringList l, bool (*drop)(const std::string&)) {
   return l;
 }
 
-// `s` with every no-break space (U+00A0) turned into a blank.
-std::string SpacesAsBlanks(std::string s) {
-  for (size_t at; (at = s.find("\xc2\xa0")) != std::string::npos;) s.replace(at, 2, " ");
-  return s;
-}
-
-bool HiddenName(const std::string& n) { return n[0] == '_' || n[0] == '.'; }
-bool ForFile(const std::string& n) { return n.ends_with(".for"); }
-
 // Tallies of one comparison run.
 struct Tally {
   int packages = 0;
@@ -348,12 +339,10 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
   s.goarch = pf.goarch;
   s.cgo_enabled = cgo;
   s.cwd = "/";
-  s.release = load::GorootRelease(goroot);
-  for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
-  // The toolchain's default experiments for the platform.
-  auto experiments = load::Experiments(s.release, s.goarch, "");
-  EXPECT_TRUE(experiments.ok()) << experiments.error->Message();
-  s.experiments = experiments.value;
+  // The release, and the toolchain's default experiments and feature tags
+  // for the platform.
+  lumbra::ErrorPtr err = load::ReadTreeSettings(load::SettingsSource{}, &s);
+  EXPECT_FALSE(err) << err->Message();
 
   load::ModuleImports modules(s, fs);
   JsonReader reader(r.out);
@@ -376,14 +365,11 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     const load::PackagePublic& p = scan.pkg;
     Compare(&t, path, "error", scan.error ? scan.error->Message() : "", "");
 
-    // Names beginning with "_" or "." are ignored files here; go 1.19 leaves
-    // them out of every list.
     StringList ignored = p.IgnoredGoFiles;
-    if (Without(ignored, HiddenName) != ignored) ++t.explained["hidden names in IgnoredGoFiles"];
-    ignored = Without(ignored, HiddenName);
-    // ".for" is no Fortran extension here; go 1.19 lists such files.
+    if (Without(ignored, residuals::HiddenName) != ignored) ++t.explained[residuals::kHiddenIgnored];
+    ignored = Without(ignored, residuals::HiddenName);
     StringList ffiles = ListOf(next, "FFiles");
-    if (Without(ffiles, ForFile) != ffiles) ++t.explained[".for files in FFiles"];
+    if (Without(ffiles, residuals::ForFile) != ffiles) ++t.explained[residuals::kForFiles];
 
     const std::pair<const char*, const StringList*> lists[] = {
         {"GoFiles", &p.GoFiles},         {"CgoFiles", &p.CgoFiles},
@@ -398,7 +384,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     }
     Compare(&t, path, "IgnoredGoFiles", Show(ignored),
             Show(ListOf(next, "IgnoredGoFiles")));
-    Compare(&t, path, "FFiles", Show(p.FFiles), Show(Without(ffiles, ForFile)));
+    Compare(&t, path, "FFiles", Show(p.FFiles), Show(Without(ffiles, residuals::ForFile)));
     const std::pair<const char*, const StringList*> flags[] = {
         {"CgoCFLAGS", &p.CgoCFLAGS},     {"CgoCPPFLAGS", &p.CgoCPPFLAGS},
         {"CgoCXXFLAGS", &p.CgoCXXFLAGS}, {"CgoFFLAGS", &p.CgoFFLAGS},
@@ -411,33 +397,19 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
             next.Get("BinaryOnly") && next.Get("BinaryOnly")->boolean ? "true" : "false");
 
     // Doc: the package comment of the first file that has one, test files
-    // included here; go 1.19 reads non-test files only, and its newer
-    // doc-comment rules (code blocks, lists, links) can end the first
-    // sentence sooner.
+    // included here; go list reads non-test files only, and its newer
+    // doc-comment rules can end the first sentence sooner.
     const std::string go_doc = TextOf(next, "Doc");
-    if (p.Doc != go_doc) {
-      load::ScanOptions named;
-      named.named_files = true;
-      for (const StringList* l : {&p.GoFiles, &p.CgoFiles}) {
-        if (*l) named.files.insert(named.files.end(), (*l)->begin(), (*l)->end());
-      }
-      std::sort(named.files.begin(), named.files.end());
-      std::string non_test_doc = load::ScanDir(s, fs, dir, named).pkg.Doc;
-      if (non_test_doc == go_doc) {
-        ++t.explained["Doc from a test file"];
-        ++t.fields, ++t.equal;
-      } else if (!go_doc.empty() && non_test_doc.starts_with(go_doc)) {
-        ++t.explained["Doc cut sooner by newer doc-comment rules"];
-        t.notes.push_back(path + ": " + go_doc);
-        ++t.fields, ++t.equal;
-      } else if (SpacesAsBlanks(p.Doc) == go_doc) {
-        // The synopsis here collapses ASCII blanks only; go 1.19's turns
-        // Unicode spaces into blanks too.
-        ++t.explained["Doc with a no-break space"];
-        ++t.fields, ++t.equal;
-      } else {
-        Compare(&t, path, "Doc", p.Doc, go_doc);
-      }
+    std::vector<std::string> named;
+    for (const StringList* l : {&p.GoFiles, &p.CgoFiles}) {
+      if (*l) named.insert(named.end(), (*l)->begin(), (*l)->end());
+    }
+    const char* why = p.Doc == go_doc ? nullptr
+        : residuals::DocDifference(p.Doc, go_doc, residuals::PackageCommentText(dir, named));
+    if (why != nullptr) {
+      ++t.explained[why];
+      if (why == std::string(residuals::kDocNewerSyntax)) t.notes.push_back(path + ": " + go_doc);
+      ++t.fields, ++t.equal;
     } else {
       Compare(&t, path, "Doc", p.Doc, go_doc);
     }
@@ -449,7 +421,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
     StringList go_imports = AsWritten(next, "Imports");
     if (!go_imports) go_imports = std::vector<std::string>{};
     if (ignored_cgo) {
-      ++t.explained["imports of cgo files ignored without cgo (not compared)"];
+      ++t.explained[residuals::kCgoScanImports];
     } else {
       Compare(&t, path, "Imports", Show(p.Imports), Show(go_imports));
     }
@@ -465,7 +437,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
 TEST(OracleScanTest, DirectoryFieldsAgreeWithGoList) {
   const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
-  const std::string goroot = testutil::SystemGoroot();
+  const std::string goroot = testutil::OracleGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
 
   const Platform platforms[] = {
@@ -549,7 +521,7 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
       for (const auto& [key, ours_list] : lists) {
         EXPECT_EQ(Show(*ours_list), Show(ListOf(pkg, key))) << key << " " << label;
       }
-      EXPECT_EQ(Show(Without(scan.pkg.IgnoredGoFiles, HiddenName)),
+      EXPECT_EQ(Show(Without(scan.pkg.IgnoredGoFiles, residuals::HiddenName)),
                 Show(ListOf(pkg, "IgnoredGoFiles")))
           << label;
       EXPECT_EQ(scan.pkg.Name, TextOf(pkg, "Name")) << label;
@@ -577,7 +549,7 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
 TEST(OracleScanTest, HeadsAndErrorsAgreeWithGoList) {
   const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
-  const std::string goroot = testutil::SystemGoroot();
+  const std::string goroot = testutil::OracleGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
 
   using namespace std::string_literals;
@@ -632,7 +604,7 @@ TEST(OracleScanTest, HeadsAndErrorsAgreeWithGoList) {
 TEST(OracleScanTest, RandomHeadsAgreeWithGoList) {
   const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
-  const std::string goroot = testutil::SystemGoroot();
+  const std::string goroot = testutil::OracleGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
   using namespace std::string_literals;
   const std::vector<std::string> pieces = {
@@ -658,7 +630,7 @@ TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
   lumbra::FsCache fs;
   const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
-  const std::string goroot = testutil::SystemGoroot();
+  const std::string goroot = testutil::OracleGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
   testutil::TempDir tmp;
   tmp.Write("w/_x.go", "package p\n");
@@ -708,7 +680,7 @@ TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
       for (const auto& [key, l] : lists) {
         EXPECT_EQ(Show(*l), Show(ListOf(pkg, key))) << key << " " << label;
       }
-      EXPECT_EQ(Show(Without(scan.pkg.IgnoredGoFiles, HiddenName)), Show(ListOf(pkg, "IgnoredGoFiles")))
+      EXPECT_EQ(Show(Without(scan.pkg.IgnoredGoFiles, residuals::HiddenName)), Show(ListOf(pkg, "IgnoredGoFiles")))
           << label;
       EXPECT_EQ(scan.pkg.Name, TextOf(pkg, "Name")) << label;
       // Without cgo go 1.19 leaves the ignored cgo file's imports out.
@@ -729,7 +701,7 @@ TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
 TEST(OracleScanTest, RandomDirectoriesAgreeWithGoList) {
   const std::string go = testutil::GoBinary();
   if (go.empty()) GTEST_SKIP() << "go is not installed";
-  const std::string goroot = testutil::SystemGoroot();
+  const std::string goroot = testutil::OracleGoroot();
   if (goroot.empty()) GTEST_SKIP() << "no GOROOT from go env";
   const std::vector<std::string> names = {
       "a.go", "b.go", "c_test.go", "d_test.go", "_e.go", ".f.go", "g_windows.go", "h_linux.go",

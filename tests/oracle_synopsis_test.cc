@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
 #include "tests/testutil/quoted_fields.h"
+#include "tests/testutil/residuals.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -72,29 +72,6 @@ func main() {
 }
 )";
 
-// Whether the newer doc-comment syntax could make the first sentence of
-// `text` differ: it would end at the paragraph break, or the first paragraph
-// has an indented line, a heading, a list, a link or a non-ASCII space.
-bool NewerSyntaxMatters(const std::string& text) {
-  std::string para = text.substr(0, text.find("\n\n"));
-  if (golang::Synopsis(para) != golang::Synopsis(text)) return true;
-  std::istringstream in(para);
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty()) continue;
-    char c = line[0];
-    if (c == ' ' || c == '\t' || c == '#' || c == '-' || c == '*' || c == '+') return true;
-    if (c >= '0' && c <= '9' && line.find_first_of(".)") < line.find(' ')) return true;
-  }
-  for (const char* space : {"\v", "\f", "\xc2\x85", "\xc2\xa0", "\xe2\x80\xa8",
-                            "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe3\x80\x80"}) {
-    if (para.find(space) != std::string::npos) return true;
-  }
-  for (unsigned char c = 0x80; c <= 0x8a; c++) {  // U+2000 to U+200A
-    if (para.find(std::string("\xe2\x80") + static_cast<char>(c)) != std::string::npos) return true;
-  }
-  return para.find('[') != std::string::npos;
-}
-
 void CompareTree(const std::string& cwd, const std::vector<std::string>& patterns) {
   testutil::TempDir tmp;
   tmp.Write("dumper/main.go", kDumper);
@@ -102,7 +79,7 @@ void CompareTree(const std::string& cwd, const std::vector<std::string>& pattern
   argv.insert(argv.end(), patterns.begin(), patterns.end());
   testutil::RunOptions o;
   o.cwd = cwd;
-  o.env = {{"GOROOT", testutil::SystemGoroot()}, {"GOPATH", kGopath},
+  o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", kGopath},
            {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"HOME", tmp.path()},
            {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
   testutil::RunResult r = testutil::Run(argv, o);
@@ -120,7 +97,7 @@ void CompareTree(const std::string& cwd, const std::vector<std::string>& pattern
       text = f[i];
       ours = golang::Synopsis(text);
     }
-    if (NewerSyntaxMatters(text)) {
+    if (residuals::NewerSyntaxMatters(text)) {
       skipped++;
       continue;
     }
@@ -135,10 +112,10 @@ void CompareTree(const std::string& cwd, const std::vector<std::string>& pattern
 }
 
 TEST(OracleSynopsisTest, Goroot) {
-  if (testutil::GoBinary().empty() || testutil::SystemGoroot().empty()) {
+  if (testutil::GoBinary().empty() || testutil::OracleGoroot().empty()) {
     GTEST_SKIP() << "the Go toolchain is not installed";
   }
-  CompareTree(testutil::SystemGoroot() + "/src", {"std", "cmd"});
+  CompareTree(testutil::OracleGoroot() + "/src", {"std", "cmd"});
 }
 
 TEST(OracleSynopsisTest, DebianGoLibraries) {

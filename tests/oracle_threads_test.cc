@@ -23,14 +23,14 @@ bool IsDir(const std::string& path) {
 
 testutil::RunOptions Options(const std::string& gopath) {
   testutil::RunOptions o;
-  o.env = {{"GOROOT", testutil::SystemGoroot()}, {"GOPATH", gopath}, {"HOME", "/nonexistent"},
+  o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", gopath}, {"HOME", "/nonexistent"},
            {"PATH", "/usr/bin:/bin"}};
   return o;
 }
 
 // Large projects of the installed library sources, those that are there.
 TEST(ThreadsOracle, InstalledProjects) {
-  if (testutil::SystemGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
+  if (testutil::OracleGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
   int tried = 0;
   for (const char* project : {"github.com/docker/docker", "google.golang.org/grpc",
                               "github.com/aws/aws-sdk-go", "golang.org/x/net"}) {
@@ -53,13 +53,13 @@ TEST(ThreadsOracle, InstalledProjects) {
 // GOROOT's own tree as the workspace: its standard packages are walked as a
 // project.
 TEST(ThreadsOracle, GorootAsWorkspace) {
-  if (testutil::SystemGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
+  if (testutil::OracleGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
   for (const char* project : {"net", "go"}) {
     for (const std::vector<std::string>& report : testutil::AllReports()) {
       std::vector<std::string> args = {"--package-path", project};
       args.insert(args.end(), report.begin(), report.end());
       testutil::RunResult r =
-          testutil::ExpectSameWithThreads(args, Options(testutil::SystemGoroot()), {"8"});
+          testutil::ExpectSameWithThreads(args, Options(testutil::OracleGoroot()), {"8"});
       SCOPED_TRACE(std::string(project) + " " + report[0]);
       // A failed run prints nothing of its report and says why; "go" holds
       // test data that some releases fail on.
@@ -78,7 +78,7 @@ TEST(ThreadsOracle, GorootAsWorkspace) {
 // at thread counts from two to far more than the processors: the report is
 // the one of a run with one thread and no limit.
 TEST(ThreadsOracle, UnderLimits) {
-  if (testutil::SystemGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
+  if (testutil::OracleGoroot().empty()) GTEST_SKIP() << "no Go toolchain";
   const std::string project = "github.com/docker/docker";
   if (!IsDir(std::string(kGopath) + "/src/" + project)) GTEST_SKIP() << project << " is not installed";
   std::vector<testutil::Limits> limits = {{"-n 16"}};

@@ -44,17 +44,16 @@ ErrorPtr RunAction(util::SettingsPtr settings, const Options& o) {
     if (ErrorPtr err = util::SetBuildTags(*settings, *o.tags)) return err;
   }
   process_run = util::StartRun(std::move(settings)).release();
-  util::PackageInfoCollector c;
-  c.run = process_run;
+  util::PackageInfoCollector c(*process_run, ignore.value, o.extensions);
   c.allPlatforms = o.all_platforms;
-  c.ignore = &ignore.value;
-  c.extensions = o.extensions;
+  c.parseDuringWalk = o.json || (o.provided && !o.tests);
   if (ErrorPtr err = c.CollectPackageInfos(o.package_path)) return err;
   ReportSwitches s;
   s.all_deps = o.all_deps;
   s.skip_self = o.skip_self;
   s.tests = o.tests;
   s.show_main = o.show_main;
+  s.json_records = o.json_records;
   if (o.json) return RunJsonReport(c);
   if (o.provided) return RunProvidedReport(c, s);
   if (o.imported) return RunImportedReport(c, s);

@@ -52,6 +52,9 @@ const std::vector<FlagSpec>& OptionTable() {
        "Build tags to consider satisfied, comma-separated (replaces the -tags of GOFLAGS)"},
       {"all-platforms", FlagKind::kSwitch,
        "With --to-install, add the Go files that build constraints exclude"},
+      {"format", FlagKind::kText,
+       "How --provided and --imported print: text, or json for one go list -json record a line",
+       {"text", "json"}},
   };
   return table;
 }
@@ -77,6 +80,7 @@ Options ReadOptions(const FlagSet& f) {
     }
   }
   o.all_platforms = f.Switch("all-platforms");
+  o.json_records = f.Text("format") == "json";
   return o;
 }
 

@@ -38,6 +38,7 @@ struct Options {
   // --tags when it was given (even empty): it replaces the -tags of GOFLAGS.
   std::optional<std::string> tags;
   bool all_platforms = false;
+  bool json_records = false;  // --format json
 };
 
 Options ReadOptions(const FlagSet& flags);

@@ -6,8 +6,48 @@
 
 #include "cmd/lumbra/output.h"
 #include "pkg/util/artifact.h"
+#include "pkg/util/record_json.h"
 
 namespace lumbra {
+
+namespace {
+
+// Writes one record as a JSON line.
+void PrintRecordLine(const load::PackagePublic& pkg) {
+  std::string line;
+  util::AppendPackageJSON(&line, pkg);
+  line.push_back('\n');
+  WriteOutput(line);
+}
+
+// The --provided report with --format json: the record of each provided
+// package, in the order of the paths.
+void PrintProvidedRecords(const util::PackageInfoCollector& c, std::vector<std::string>* paths) {
+  std::sort(paths->begin(), paths->end());
+  for (const std::string& rel : *paths) {
+    auto it = c.packageInfos.find(rel);
+    if (it != c.packageInfos.end()) PrintRecordLine(*it->second);
+  }
+}
+
+// The --imported report with --format json: each dependency's record, or,
+// when it cannot be listed, its path with the listing's error.
+void PrintImportedRecords(util::PackageInfoCollector& c, const std::vector<std::string>& deps) {
+  for (const std::string& path : deps) {
+    if (OutputError() != 0) break;
+    Result<load::PackagePublic*> listed = util::ListPackage(*c.run, path);
+    if (listed.ok()) {
+      PrintRecordLine(*listed.value);
+      continue;
+    }
+    std::string line;
+    util::AppendUnlistedJSON(&line, path, *listed.error);
+    line.push_back('\n');
+    WriteOutput(line);
+  }
+}
+
+}  // namespace
 
 ErrorPtr RunJsonReport(util::PackageInfoCollector& c) {
   Result<util::ProjectData> artifact = c.BuildArtifact();
@@ -22,7 +62,12 @@ ErrorPtr RunJsonReport(util::PackageInfoCollector& c) {
 ErrorPtr RunProvidedReport(util::PackageInfoCollector& c, const ReportSwitches& s) {
   Result<std::vector<std::string>> provided = c.BuildPackageTree(s.show_main, s.tests);
   if (!provided.ok()) return provided.error;
-  if (ErrorPtr err = PrintLineList(&provided.value)) return err;
+  // A JSON line holds any path; only the line list refuses line breaks.
+  if (s.json_records) {
+    PrintProvidedRecords(c, &provided.value);
+  } else if (ErrorPtr err = PrintLineList(&provided.value)) {
+    return err;
+  }
   FlushOutput();
   return nullptr;
 }
@@ -31,6 +76,11 @@ ErrorPtr RunImportedReport(util::PackageInfoCollector& c, const ReportSwitches& 
   Result<std::vector<std::string>> deps = c.CollectProjectDeps(s.all_deps, s.skip_self, s.tests);
   if (!deps.ok()) return deps.error;
   std::sort(deps.value.begin(), deps.value.end());
+  if (s.json_records) {
+    PrintImportedRecords(c, deps.value);
+    FlushOutput();
+    return nullptr;
+  }
   if (ErrorPtr err = CheckLines(deps.value)) return err;
   for (const std::string& path : deps.value) {
     // Nothing more can reach the reader once standard output has failed.

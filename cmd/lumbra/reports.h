@@ -13,6 +13,8 @@ struct ReportSwitches {
   bool skip_self = false;
   bool tests = false;
   bool show_main = false;
+  // --provided and --imported print package records as JSON, one a line.
+  bool json_records = false;
 };
 
 ErrorPtr RunJsonReport(util::PackageInfoCollector& c);

@@ -14,6 +14,23 @@ std::string_view TrimSpaces(std::string_view s) {
   return s;
 }
 
+// "want a", "want a or b", "want a, b or c".
+std::string WantedValues(const std::vector<std::string>& values) {
+  std::string out = "want ";
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) out += i + 1 == values.size() ? " or " : ", ";
+    out += values[i];
+  }
+  return out;
+}
+
+bool OneOf(std::string_view v, const std::vector<std::string>& values) {
+  for (const std::string& x : values) {
+    if (x == v) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitFlagNames(std::string_view names) {
@@ -47,6 +64,7 @@ FlagSet::FlagSet(const std::vector<FlagSpec>& specs, QuoteFunc quote) : quote_(s
     f.names = SplitFlagNames(spec.names);
     f.kind = spec.kind;
     f.usage = spec.usage;
+    f.values = spec.values;
     f.used.assign(f.names.size(), false);
     flags_.push_back(std::move(f));
   }
@@ -144,6 +162,10 @@ ErrorPtr FlagSet::ParseOne(const std::vector<std::string>& args, size_t* i, bool
       taken = args[(*i)++];
     } else {
       return MakeError("flag needs an argument: -" + std::string(name));
+    }
+    if (flag->kind == FlagKind::kText && !flag->values.empty() && !OneOf(taken, flag->values)) {
+      return MakeError("invalid value " + quote_(taken) + " for flag -" + std::string(name) + ": " +
+                       WantedValues(flag->values));
     }
     if (flag->kind == FlagKind::kText) {
       flag->text = std::move(taken);

@@ -23,10 +23,14 @@ enum class FlagKind {
 
 // The declaration of one flag. `names` is a comma-separated list such as
 // "ignore-dir, d": each part, trimmed of spaces, is one name of the flag.
+// A text flag with `values` takes only one of them: any other value fails
+// the parse with "invalid value %q for flag -%s: " followed by the values
+// ("want text or json").
 struct FlagSpec {
   std::string names;
   FlagKind kind = FlagKind::kSwitch;
   std::string usage;
+  std::vector<std::string> values = {};
 };
 
 // One declared flag with its value after parsing.
@@ -34,6 +38,7 @@ struct Flag {
   std::vector<std::string> names;  // in declaration order
   FlagKind kind = FlagKind::kSwitch;
   std::string usage;
+  std::vector<std::string> values;  // kText: the values it takes, or empty for any
 
   std::string text;               // kText
   std::vector<std::string> list;  // kTextList

@@ -91,6 +91,51 @@ TEST(FlagSet, Syntax) {
   }
 }
 
+// A text flag with a fixed set of values takes exactly those, byte for byte,
+// however the value is attached; the last occurrence wins.
+TEST(FlagSet, TextFlagWithFixedValues) {
+  const std::vector<FlagSpec> specs = {
+      {"format", FlagKind::kText, "a choice", {"text", "json"}},
+      {"one", FlagKind::kText, "a single choice", {"x"}},
+      {"three", FlagKind::kText, "three choices", {"a", "b", "c"}},
+      {"path", FlagKind::kText, "a text"},
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+    std::string format;
+  } cases[] = {
+      {{}, "", ""},
+      {{"--format", "json"}, "", "json"},
+      {{"-format=text"}, "", "text"},
+      {{"--format=json", "--format", "text"}, "", "text"},
+      {{"--format", "JSON"}, "invalid value \"JSON\" for flag -format: want text or json", ""},
+      {{"--format="}, "invalid value \"\" for flag -format: want text or json", ""},
+      {{"--format", " json"}, "invalid value \" json\" for flag -format: want text or json", ""},
+      // A bad value leaves the earlier one in place.
+      {{"--format", "json", "--format=xml"},
+       "invalid value \"xml\" for flag -format: want text or json", "json"},
+      {{"--format"}, "flag needs an argument: -format", ""},
+      {{"--one", "y"}, "invalid value \"y\" for flag -one: want x", ""},
+      {{"--three", "d"}, "invalid value \"d\" for flag -three: want a, b or c", ""},
+  };
+  for (const Case& c : cases) {
+    std::string label = ::testing::PrintToString(c.args);
+    FlagSet fs(specs, TestQuote);
+    ErrorPtr err = fs.Parse(c.args);
+    EXPECT_EQ(err ? err->Message() : "", c.error) << label;
+    EXPECT_EQ(fs.Text("format"), c.format) << label;
+  }
+  // A text flag without values takes anything.
+  FlagSet any(specs, TestQuote);
+  EXPECT_EQ(any.Parse({"--path", "json"}), nullptr);
+  // The quote function renders the bad value.
+  FlagSet quoted(specs, [](std::string_view s) { return Concat("<", s, ">"); });
+  ErrorPtr err = quoted.Parse({"--format", "x\ty"});
+  ASSERT_NE(err, nullptr);
+  EXPECT_EQ(err->Message(), "invalid value <x\ty> for flag -format: want text or json");
+}
+
 TEST(FlagSet, RecordsWhichNamesSetAFlag) {
   FlagSet once(kSpecs, TestQuote);
   once.Parse({"-d", "a", "-d", "b"});

@@ -29,12 +29,19 @@ constexpr std::string_view kUnixOS[] = {
     "aix",     "android", "darwin", "dragonfly", "freebsd", "hurd",
     "illumos", "ios",     "linux",  "netbsd",    "openbsd", "solaris"};
 
+// The first release that knows wasip1 as a system.
+constexpr int kWasip1Release = 21;
+
 template <size_t N>
 bool Contains(const std::string_view (&list)[N], std::string_view s) {
   for (std::string_view e : list) {
     if (e == s) return true;
   }
   return false;
+}
+
+bool IsKnownOS(const BuildContext& ctx, std::string_view s) {
+  return Contains(kKnownOS, s) || (s == "wasip1" && ctx.release >= kWasip1Release);
 }
 
 bool IsLetterOrDigit(char32_t r) {
@@ -304,6 +311,9 @@ bool BuildContext::MatchTag(std::string_view tag) const {
     tag.remove_prefix(kExperimentPrefix.size());
     return std::find(experiments.begin(), experiments.end(), tag) != experiments.end();
   }
+  if (std::find(arch_features.begin(), arch_features.end(), tag) != arch_features.end()) {
+    return true;
+  }
   if (tag.size() > 4 && tag.substr(0, 4) == "go1.") {
     std::string_view digits = tag.substr(4);
     if (digits[0] == '0' || digits.size() > 4) return false;
@@ -332,12 +342,12 @@ bool MatchFileName(const BuildContext& ctx, std::string_view name) {
   }
   if (parts.back() == "test") parts.pop_back();
   size_t n = parts.size();
-  if (n >= 2 && Contains(kKnownOS, parts[n - 2]) &&
+  if (n >= 2 && IsKnownOS(ctx, parts[n - 2]) &&
       Contains(kKnownArch, parts[n - 1])) {
     return ctx.MatchTag(parts[n - 2]) && ctx.MatchTag(parts[n - 1]);
   }
   if (n >= 1 &&
-      (Contains(kKnownOS, parts[n - 1]) || Contains(kKnownArch, parts[n - 1]))) {
+      (IsKnownOS(ctx, parts[n - 1]) || Contains(kKnownArch, parts[n - 1]))) {
     return ctx.MatchTag(parts[n - 1]);
   }
   return true;
@@ -348,6 +358,11 @@ bool MatchPlusBuildExpr(const BuildContext& ctx, std::string_view expr) {
     if (MatchConjunction(ctx, option)) return true;
   }
   return false;
+}
+
+bool MatchGoBuildExpr(const BuildContext& ctx, std::string_view expr) {
+  std::string error;
+  return BuildExprEvaluator(ctx, expr).Eval(&error) && error.empty();
 }
 
 HeaderConstraints EvalHeader(const BuildContext& ctx, std::string_view text) {

@@ -14,19 +14,21 @@ namespace golang {
 // (android => linux, illumos => solaris, ios => darwin), and, when N >= 19,
 // "unix" on the Unix systems; goexperiment.NAME for each experiment NAME that
 // is on, and, when N >= 19, "boringcrypto" as another name of
-// goexperiment.boringcrypto; and every tag the user gave, as it is written
-// (so "-tags windows" makes *_windows.go files hold too).
+// goexperiment.boringcrypto; the architecture feature tags (amd64.v1 ...);
+// and every tag the user gave, as it is written (so "-tags windows" makes
+// *_windows.go files hold too).
 struct BuildContext {
   std::string goos = "linux", goarch = "amd64";
   bool cgo_enabled = true;
   int release = 9;
-  std::vector<std::string> experiments;  // the toolchain experiments that are on
-  std::vector<std::string> build_tags;   // the user's tags
+  std::vector<std::string> experiments;    // the toolchain experiments that are on
+  std::vector<std::string> arch_features;  // the feature tags that hold
+  std::vector<std::string> build_tags;     // the user's tags
   bool MatchTag(std::string_view tag) const;
 };
 
 // Whether the name's _GOOS, _GOARCH, _GOOS_GOARCH suffixes hold (known
-// systems and architectures of current Go). `name` has no directory. The
+// systems and architectures of current Go; wasip1 from release 21). `name` has no directory. The
 // name is cut at its first "." and only what follows its first "_" counts;
 // a final "_test" is passed over.
 bool MatchFileName(const BuildContext& ctx, std::string_view name);
@@ -37,6 +39,10 @@ bool MatchFileName(const BuildContext& ctx, std::string_view name);
 // digits, "_" and "." is false ("!" of it is true); "!!x", "!" and an empty
 // term are false; an expression without alternatives is false.
 bool MatchPlusBuildExpr(const BuildContext& ctx, std::string_view expr);
+
+// Whether a //go:build expression (without the "//go:build") holds; false
+// when it is malformed.
+bool MatchGoBuildExpr(const BuildContext& ctx, std::string_view expr);
 
 // What a Go file's leading comments say about building it.
 struct HeaderConstraints {

@@ -139,6 +139,39 @@ TEST(MatchFileNameTest, OsAndArchSuffixes) {
   EXPECT_TRUE(MatchFileName(Context("ios", "arm64"), "x_darwin_arm64.go"));
 }
 
+// wasip1 names a system in file names from release 21; before, it is no
+// suffix at all.
+TEST(MatchFileNameTest, Wasip1FromRelease21) {
+  const struct {
+    std::string name;
+    bool at19, at21;
+  } cases[] = {
+      {"x_wasip1.go", true, false},
+      {"x_wasip1_wasm.go", false, false},  // before 21: the wasm suffix alone
+      {"x_wasip1_amd64.go", true, false},
+      {"x_linux_wasip1.go", true, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MatchFileName(Context("linux", "amd64", 19), c.name), c.at19) << c.name;
+    EXPECT_EQ(MatchFileName(Context("linux", "amd64", 21), c.name), c.at21) << c.name;
+  }
+  EXPECT_TRUE(MatchFileName(Context("wasip1", "wasm", 21), "x_wasip1_wasm.go"));
+  EXPECT_FALSE(MatchFileName(Context("wasip1", "wasm", 21), "x_js.go"));
+}
+
+// Feature tags hold exactly as listed, in every constraint form.
+TEST(MatchTagTest, ArchFeatureTags) {
+  BuildContext ctx = Context("linux", "amd64", 21);
+  ctx.arch_features = {"amd64.v1", "amd64.v2"};
+  EXPECT_TRUE(ctx.MatchTag("amd64.v2"));
+  EXPECT_FALSE(ctx.MatchTag("amd64.v3"));
+  EXPECT_FALSE(ctx.MatchTag("amd64.v"));
+  EXPECT_TRUE(MatchPlusBuildExpr(ctx, "amd64.v2,!amd64.v3"));
+  EXPECT_TRUE(EvalHeader(ctx, "//go:build amd64.v1 && !amd64.v3\n\npackage x\n").should_build);
+  EXPECT_TRUE(MatchGoBuildExpr(ctx, "(amd64.v2 || arm64.v8.0) && linux"));
+  EXPECT_FALSE(MatchGoBuildExpr(ctx, "amd64.v2 &&"));  // malformed
+}
+
 TEST(MatchPlusBuildExprTest, OptionsTermsAndNegation) {
   const BuildContext linux = Context("linux", "amd64");
   const struct {

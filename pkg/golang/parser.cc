@@ -256,13 +256,27 @@ namespace {
 using parser_internal::Parser;
 using parser_internal::RawError;
 
-// Fills in the file name, line and column of a position that has its offset.
-void FillPosition(const Scanner& sc, std::string_view filename, Position* p) {
-  ReportedPos r = sc.Report(p->offset);
-  p->filename = std::string(r.filename);
-  p->line = r.line;
-  p->column = r.column;
-}
+// Fills in the file name, line and column of positions that have their
+// offsets. Positions in the same file share its name.
+class PositionFiller {
+ public:
+  explicit PositionFiller(const Scanner& sc) : sc_(sc) {}
+  void Fill(Position* p) {
+    ReportedPos r = sc_.Report(p->offset);
+    if (!named_ || r.filename != last_.str()) {
+      last_ = FileName(std::string(r.filename));
+      named_ = true;
+    }
+    p->filename = last_;
+    p->line = r.line;
+    p->column = r.column;
+  }
+
+ private:
+  const Scanner& sc_;
+  FileName last_;
+  bool named_ = false;
+};
 
 // The work of one parse, run on the large stack.
 struct ParseJob {
@@ -298,14 +312,14 @@ void RunParseJob(void* arg) {
       job->end->read_to = parser.scanner().read_offset();
     }
     File& f = parser.file;
-    const Scanner& sc = parser.scanner();
+    PositionFiller filler(parser.scanner());
     if (!f.package_name.empty() || parser.errors_.empty()) {
-      FillPosition(sc, job->filename, &f.package_pos);
-      FillPosition(sc, job->filename, &f.name_pos);
+      filler.Fill(&f.package_pos);
+      filler.Fill(&f.name_pos);
     }
-    for (ImportSpec& spec : f.imports) FillPosition(sc, job->filename, &spec.path_pos);
+    for (ImportSpec& spec : f.imports) filler.Fill(&spec.path_pos);
     for (CommentGroup& g : f.comments) {
-      for (Comment& c : g.list) FillPosition(sc, job->filename, &c.pos);
+      for (Comment& c : g.list) filler.Fill(&c.pos);
     }
     if (!parser.errors_.empty()) {
       auto list = std::make_shared<ErrorList>();

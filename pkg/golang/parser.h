@@ -8,6 +8,7 @@
 #ifndef LUMBRA_PKG_GOLANG_PARSER_H_
 #define LUMBRA_PKG_GOLANG_PARSER_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,33 @@
 
 namespace golang {
 
+// The name of a source file, shared by the positions that name it, so that
+// a position costs no allocation of its own and copies cheaply.
+class FileName {
+ public:
+  FileName() = default;
+  FileName(std::string name)  // NOLINT: a name is a file name
+      : name_(std::make_shared<const std::string>(std::move(name))) {}
+  FileName(const char* name) : FileName(std::string(name)) {}  // NOLINT
+
+  const std::string& str() const { return name_ ? *name_ : Empty(); }
+  operator const std::string&() const { return str(); }  // NOLINT
+  bool empty() const { return str().empty(); }
+
+  friend bool operator==(const FileName& a, const FileName& b) {
+    return a.name_ == b.name_ || a.str() == b.str();
+  }
+  friend bool operator<(const FileName& a, const FileName& b) { return a.str() < b.str(); }
+
+ private:
+  static const std::string& Empty();
+  std::shared_ptr<const std::string> name_;
+};
+
 // A position in a source file: byte offset from 0, line and column from 1,
 // the column counted in bytes.
 struct Position {
-  std::string filename;
+  FileName filename;
   int offset = 0;
   int line = 0;
   int column = 0;

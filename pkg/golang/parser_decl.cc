@@ -16,26 +16,53 @@
 namespace golang {
 namespace parser_internal {
 
+namespace {
+
+constexpr std::string_view kIllegalInImportPath = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
+
+// The ASCII bytes an import path may hold: graphic ('!' to '~'), less the
+// illegal ones.
+struct ImportPathBytes {
+  bool ok[128] = {};
+  constexpr ImportPathBytes() {
+    for (int b = '!'; b <= '~'; ++b) ok[b] = true;
+    for (char c : kIllegalInImportPath) ok[static_cast<unsigned char>(c)] = false;
+  }
+};
+constexpr ImportPathBytes kImportPathBytes;
+
+}  // namespace
+
 bool IsValidImportPath(std::string_view lit) {
+  // Nearly every path is a double-quoted literal of ASCII without escapes:
+  // its text is the literal's inside, checked where it lies.
+  if (lit.size() > 2 && lit.front() == '"' && lit.back() == '"') {
+    std::string_view inside = lit.substr(1, lit.size() - 2);
+    bool plain = true;
+    for (char c : inside) {
+      unsigned char b = static_cast<unsigned char>(c);
+      if (b >= 0x80 || b == '\\' || b == '"') {
+        plain = false;
+        break;
+      }
+      if (!kImportPathBytes.ok[b]) return false;
+    }
+    if (plain) return true;
+  }
   std::optional<std::string> unquoted = Unquote(lit);
   if (!unquoted || unquoted->empty()) return false;
   std::string_view path = *unquoted;
-  static constexpr std::string_view kIllegal = "!\"#$%&'()*,:;<=>?[\\]^{|}`";
   size_t i = 0;
   while (i < path.size()) {
     unsigned char b = static_cast<unsigned char>(path[i]);
     if (b < 0x80) {
-      // ASCII is graphic from '!' to '~'; the space is excluded anyway.
-      if (b <= ' ' || b == 0x7F || kIllegal.find(static_cast<char>(b)) != std::string_view::npos) {
-        return false;
-      }
+      if (!kImportPathBytes.ok[b]) return false;
       ++i;
       continue;
     }
     size_t width;
     char32_t r = lumbra::DecodeRune(path.substr(i), &width);
-    if (!lumbra::IsGraphic(r) || lumbra::IsSpace(r) || r == lumbra::kRuneError ||
-        (r < 0x80 && kIllegal.find(static_cast<char>(r)) != std::string_view::npos)) {
+    if (!lumbra::IsGraphic(r) || lumbra::IsSpace(r) || r == lumbra::kRuneError) {
       return false;
     }
     i += width;

@@ -5,9 +5,14 @@
 
 namespace golang {
 
+const std::string& FileName::Empty() {
+  static const std::string empty;
+  return empty;
+}
+
 // Appended piece by piece, for GCC 12's sake (see pkg/base/concat.h).
 std::string Position::String() const {
-  std::string s = filename;
+  std::string s = filename.str();
   if (IsValid()) {
     if (!s.empty()) s += ':';
     s += std::to_string(line);

@@ -97,6 +97,11 @@ void Writer::String(std::string_view s) {
   AppendString(&out_, s);
 }
 
+void Writer::Bool(bool b) {
+  BeforeValue();
+  out_.append(b ? "true" : "false");
+}
+
 void Writer::Null() {
   BeforeValue();
   out_.append("null");

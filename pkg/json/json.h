@@ -25,6 +25,7 @@ class Writer {
   void BeginArray();
   void EndArray();
   void String(std::string_view s);
+  void Bool(bool b);
   void Null();
   const std::string& str() const;
 

@@ -91,6 +91,13 @@ TEST(WriterTest, EmptyContainersNullAndEscapedKeys) {
   w.Key("a<b&c");
   w.BeginObject();
   w.EndObject();
+  w.Key("flags");
+  w.BeginArray();
+  w.Bool(true);
+  w.Bool(false);
+  w.EndArray();
+  w.Key("on");
+  w.Bool(true);
   w.Key("list");
   w.BeginArray();
   w.Null();
@@ -101,7 +108,7 @@ TEST(WriterTest, EmptyContainersNullAndEscapedKeys) {
   w.EndArray();
   w.EndObject();
   EXPECT_EQ(w.str(),
-            R"({"packages":null,"a\u003cb\u0026c":{},"list":[null,[],{}]})");
+            R"({"packages":null,"a\u003cb\u0026c":{},"flags":[true,false],"on":true,"list":[null,[],{}]})");
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ class Collector {
     if (p != nullptr && ((p->GoFiles && !p->GoFiles->empty()) ||
                          (p->CgoFiles && !p->CgoFiles->empty()))) {
       c_.packageInfos[rel] = p;
+      if (c_.parses) c_.parses->Add(SourceFiles(*p));
     } else {
       KeepExcluded(rel, p);
     }
@@ -110,10 +111,6 @@ class Collector {
 
 }  // namespace
 
-std::string joinPath(std::initializer_list<std::string_view> elems) {
-  return lumbra::JoinPath(elems);
-}
-
 lumbra::Result<bool> exists(lumbra::FsCache& fs, const std::string& path) {
   const lumbra::FileStatus& st = fs.Stat(path);
   if (st.ok()) return {true, nullptr};
@@ -121,18 +118,16 @@ lumbra::Result<bool> exists(lumbra::FsCache& fs, const std::string& path) {
   return {true, lumbra::MakeError("stat " + path + ": " + lumbra::ErrnoText(st.err))};
 }
 
-lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs,
+lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs, const std::string& gopath,
                                                    const std::string& packagePath) {
-  const char* env = getenv("GOPATH");
-  std::string gopath = env ? env : "";
   if (gopath.empty()) return {{}, lumbra::MakeError("GOPATH not set")};
   std::string_view rest = gopath;
   for (;;) {
     size_t colon = rest.find(':');
     std::string_view entry = rest.substr(0, colon);
-    std::string abspath = joinPath({entry, "src", packagePath});
+    std::string abspath = lumbra::JoinPath({entry, "src", packagePath});
     lumbra::Result<bool> found = exists(fs, abspath);
-    if (found.ok() && found.value) return {{abspath, joinPath({entry, "src"})}, nullptr};
+    if (found.ok() && found.value) return {{abspath, lumbra::JoinPath({entry, "src"})}, nullptr};
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
@@ -140,8 +135,9 @@ lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs,
 }
 
 lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCache& fs,
-                                         const std::string& packagePath, const ListFunc& list) {
-  lumbra::Result<PackageLocation> loc = findPackageLocation(fs, packagePath);
+                                         const std::string& gopath, const std::string& packagePath,
+                                         const ListFunc& list) {
+  lumbra::Result<PackageLocation> loc = findPackageLocation(fs, gopath, packagePath);
   if (!loc.ok()) return loc.error;
   // Located like any other path; only the walk would go wrong.
   if (OutsideSrc(packagePath)) {
@@ -155,14 +151,20 @@ lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCach
   return nullptr;
 }
 
+PackageInfoCollector::PackageInfoCollector(load::RunContext& the_run, const Ignore& rules,
+                                           std::vector<std::string> exts)
+    : ignore(&rules), extensions(std::move(exts)), run(&the_run) {}
+
 lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& path) {
   load::RunContext& r = *run;
+  if (parseDuringWalk && !parses) parses = std::make_unique<ParseAhead>(r.readahead->pool());
+  const std::string& gopath = r.settings.gopath_env;
   // Workers list and scan the project's directories ahead of the walk.
-  if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, path);
+  if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, gopath, path);
       loc.ok() && !OutsideSrc(path)) {
     r.readahead->SeedTree(lumbra::CleanPath(loc.value.abspath));
   }
-  return CollectPackageInfosWith(*this, r.fs, path,
+  return CollectPackageInfosWith(*this, r.fs, gopath, path,
                                  [&r](const std::string& dir) {
                                    return ListPackageKeepingRecord(r, dir);
                                  });

@@ -24,20 +24,17 @@ struct PackageLocation {
   std::string pathPrefix;
 };
 
-// The first GOPATH entry (split at ":", empty entries kept) whose
-// src/`packagePath` exists without error. Fails with "GOPATH not set" or
-// "Path %v not found on %v".
-lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs,
+// The first entry of `gopath` (the GOPATH value, split at ":", empty
+// entries kept; "" when GOPATH is unset) whose src/`packagePath` exists
+// without error. Fails with "GOPATH not set" or "Path %v not found on %v".
+lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs, const std::string& gopath,
                                                    const std::string& packagePath);
 
-// Lists one import path; ListPackageKeepingRecord in the program, a
-// stand-in in tests. On failure the value is the refused record, or null.
-using ListFunc = std::function<lumbra::Result<load::PackagePublic*>(const std::string& path)>;
-
-// CollectPackageInfos with the file-system cache and the listing function
-// given.
+// CollectPackageInfos with the file-system cache, the GOPATH value and the
+// listing function given.
 lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCache& fs,
-                                         const std::string& packagePath, const ListFunc& list);
+                                         const std::string& gopath, const std::string& packagePath,
+                                         const ListFunc& list);
 
 }  // namespace util
 

@@ -10,26 +10,6 @@
 namespace util {
 namespace {
 
-// Sets GOPATH for one test and restores it afterwards.
-class ScopedGopath {
- public:
-  explicit ScopedGopath(const char* value) {
-    const char* old = getenv("GOPATH");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value) setenv("GOPATH", value, 1);
-    else unsetenv("GOPATH");
-  }
-  ~ScopedGopath() {
-    if (had_) setenv("GOPATH", old_.c_str(), 1);
-    else unsetenv("GOPATH");
-  }
-
- private:
-  bool had_ = false;
-  std::string old_;
-};
-
 // Runs in `dir` for one test.
 class ScopedCwd {
  public:
@@ -43,13 +23,6 @@ class ScopedCwd {
  private:
   std::string old_;
 };
-
-TEST(JoinPath, CleansAndSkipsEmpty) {
-  EXPECT_EQ(joinPath({"", "src", "ex/app"}), "src/ex/app");
-  EXPECT_EQ(joinPath({"/gp/", "src", "ex//app/"}), "/gp/src/ex/app");
-  EXPECT_EQ(joinPath({"", ""}), "");
-  EXPECT_EQ(joinPath({"/", "src", "/x"}), "/src/x");
-}
 
 TEST(Exists, ThreeOutcomes) {
   testutil::TempDir t;
@@ -85,7 +58,6 @@ TEST(FindPackageLocation, GopathRules) {
   t.Write("f", "");  // an entry that is a file: src/... below it is "not a directory"
   t.Mkdir("cwd/src/ex/app");
   ScopedCwd cwd(t.Sub("cwd"));
-  const std::string unset = "<unset>";
   struct Case {
     std::string gopath;
     std::string path;
@@ -93,7 +65,6 @@ TEST(FindPackageLocation, GopathRules) {
     std::string prefix;
     std::string error;
   } cases[] = {
-      {unset, "ex/app", "", "", "GOPATH not set"},
       {"", "ex/app", "", "", "GOPATH not set"},
       {a + ":" + b, "ex/app", a + "/src/ex/app", a + "/src", ""},
       {a + ":" + b, "ex/only", b + "/src/ex/only", b + "/src", ""},
@@ -105,10 +76,9 @@ TEST(FindPackageLocation, GopathRules) {
       {f + ":" + a, "ex/only", "", "", "Path ex/only not found on " + f + ":" + a},
   };
   for (const Case& c : cases) {
-    ScopedGopath gp(c.gopath == unset ? nullptr : c.gopath.c_str());
     std::string label = c.gopath + " " + c.path;
     lumbra::FsCache fs;
-    lumbra::Result<PackageLocation> r = findPackageLocation(fs, c.path);
+    lumbra::Result<PackageLocation> r = findPackageLocation(fs, c.gopath, c.path);
     EXPECT_EQ(r.error ? r.error->Message() : "", c.error) << label;
     EXPECT_EQ(r.value.abspath, c.abspath) << label;
     EXPECT_EQ(r.value.pathPrefix, c.prefix) << label;
@@ -153,11 +123,9 @@ std::vector<std::string> Keys(const PackageInfoCollector& c) {
 
 class CollectTest : public ::testing::Test {
  protected:
-  void SetUp() override { gopath_ = std::make_unique<ScopedGopath>(t_.path().c_str()); }
   std::string Src(const std::string& rel) const { return t_.Sub("src/" + rel); }
 
   testutil::TempDir t_;
-  std::unique_ptr<ScopedGopath> gopath_;
 };
 
 TEST_F(CollectTest, WalkListsPrunesAndStores) {
@@ -183,7 +151,7 @@ TEST_F(CollectTest, WalkListsPrunesAndStores) {
   PackageInfoCollector c;
   c.ignore = &ig;
   lumbra::FsCache fs;
-  ASSERT_EQ(CollectPackageInfosWith(c, fs, "ex//app/", std::ref(lister)), nullptr);
+  ASSERT_EQ(CollectPackageInfosWith(c, fs, t_.path(), "ex//app/", std::ref(lister)), nullptr);
   EXPECT_EQ(lister.calls,
             (std::vector<std::string>{"ex/app", "ex/app/cgo", "ex/app/empty", "ex/app/ign/deep",
                                       "ex/app/myvendor", "ex/app/nogo", "ex/app/nogo/sub",
@@ -213,7 +181,7 @@ TEST_F(CollectTest, OtherListingErrorsEndTheWalk) {
                                       : lumbra::MakeError(text);
       PackageInfoCollector c;
       lumbra::FsCache fs;
-      lumbra::ErrorPtr err = CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister));
+      lumbra::ErrorPtr err = CollectPackageInfosWith(c, fs, t_.path(), "ex/app", std::ref(lister));
       ASSERT_NE(err, nullptr);
       EXPECT_EQ(err->Message(), text);
       EXPECT_EQ(lister.calls, (std::vector<std::string>{"ex/app", "ex/app/a"}));
@@ -237,7 +205,7 @@ TEST_F(CollectTest, GathersByExtensionOverTheWholeWalkedPath) {
   c.ignore = &ig;
   c.extensions = {".md", "md", ".proto", ".tmpl", ".md", "app/api.proto"};
   lumbra::FsCache fs;
-  ASSERT_EQ(CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister)), nullptr);
+  ASSERT_EQ(CollectPackageInfosWith(c, fs, t_.path(), "ex/app", std::ref(lister)), nullptr);
   const std::string r = Src("ex/app/");
   // Walk order: B.md, a/z.md, a-b.md, api.proto, ign/kept.md, link.md, README sorts first.
   EXPECT_EQ(c.otherResources->MDFiles,
@@ -250,7 +218,6 @@ TEST_F(CollectTest, GathersByExtensionOverTheWholeWalkedPath) {
             (std::vector<std::string>{r + "B.md", r + "README.md", r + "a/z.md", r + "a-b.md",
                                       r + "api.proto", r + "ign/kept.md", r + "link.md",
                                       r + "t.tmpl"}));
-  EXPECT_TRUE(c.otherResources->TmplFiles.empty());
 }
 
 TEST_F(CollectTest, EmptyExtensionTakesEveryNonDirectory) {
@@ -261,7 +228,7 @@ TEST_F(CollectTest, EmptyExtensionTakesEveryNonDirectory) {
   PackageInfoCollector c;
   c.extensions = {""};
   lumbra::FsCache fs;
-  ASSERT_EQ(CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister)), nullptr);
+  ASSERT_EQ(CollectPackageInfosWith(c, fs, t_.path(), "ex/app", std::ref(lister)), nullptr);
   const std::string r = Src("ex/app/");
   EXPECT_EQ(c.otherResources->Other, (std::vector<std::string>{r + "g", r + "ln", r + "sub/f"}));
 }
@@ -287,7 +254,7 @@ TEST_F(CollectTest, RootSpecialCases) {
     FakeLister lister;
     PackageInfoCollector col;
     lumbra::FsCache fs;
-    lumbra::ErrorPtr err = CollectPackageInfosWith(col, fs, c.path, std::ref(lister));
+    lumbra::ErrorPtr err = CollectPackageInfosWith(col, fs, t_.path(), c.path, std::ref(lister));
     EXPECT_EQ(err ? err->Message() : "", c.error) << c.path;
     EXPECT_TRUE(lister.calls.empty()) << c.path;
     EXPECT_TRUE(col.packageInfos.empty()) << c.path;
@@ -303,7 +270,7 @@ TEST_F(CollectTest, DotWalksTheWholeSrcDirectoryWithoutListingIt) {
   lister.records["b/c"] = WithGoFiles();
   PackageInfoCollector col;
   lumbra::FsCache fs;
-  EXPECT_EQ(CollectPackageInfosWith(col, fs, ".", std::ref(lister)), nullptr);
+  EXPECT_EQ(CollectPackageInfosWith(col, fs, t_.path(), ".", std::ref(lister)), nullptr);
   EXPECT_EQ(lister.calls, (std::vector<std::string>{"a", "b", "b/c"}));
   EXPECT_EQ(Keys(col), (std::vector<std::string>{"a", "b/c"}));
   EXPECT_EQ(col.packagePath, ".");
@@ -313,13 +280,12 @@ TEST(CollectPackageInfos, RelativeGopathEntryGivesRelativePaths) {
   testutil::TempDir t;
   t.Write("src/ex/app/sub/x.md", "");
   ScopedCwd cwd(t.path());
-  ScopedGopath gp(":/nonexistent");
   FakeLister lister;
   lister.records["ex/app/sub"] = WithGoFiles();
   PackageInfoCollector c;
   c.extensions = {".md"};
   lumbra::FsCache fs;
-  ASSERT_EQ(CollectPackageInfosWith(c, fs, "ex/app", std::ref(lister)), nullptr);
+  ASSERT_EQ(CollectPackageInfosWith(c, fs, ":/nonexistent", "ex/app", std::ref(lister)), nullptr);
   EXPECT_EQ(Keys(c), (std::vector<std::string>{"ex/app/sub"}));
   EXPECT_EQ(c.otherResources->MDFiles, (std::vector<std::string>{"src/ex/app/sub/x.md"}));
 }

@@ -13,9 +13,6 @@
 
 namespace util {
 
-// Lists one import path (ListPackage in a real run).
-using ListFunc = std::function<lumbra::Result<load::PackagePublic*>(const std::string&)>;
-
 // The part of `path` after the last "/vendor/", or `path` itself when it
 // holds no "/vendor/".
 std::string_view CutVendorPrefix(std::string_view path);

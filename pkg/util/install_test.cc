@@ -49,7 +49,6 @@ TEST(InstalledResources, DirectoryEveryNamedFileAndGatheredFiles) {
   c.otherResources->Other = {"/w/src/ex/app/a.go", "/w/src/ex/app/z.tmpl"};
   c.otherResources->MDFiles = {"/w/src/ex/app/README.md", "/w/src/ex/app/README.md"};
   c.otherResources->ProtoFiles = {"/w/src/ex/app/api.proto"};
-  c.otherResources->TmplFiles = {"/never/read"};
 
   std::vector<std::string> got = Collect(c);
   // The records come first (map order), then proto, Markdown and other

@@ -7,7 +7,6 @@ namespace util {
 
 lumbra::Result<load::PackagePublic*> ListPackageKeepingRecord(load::RunContext& run,
                                                               const std::string& path) {
-  load::BuildModeInit();
   std::vector<load::PackagePublic*> pkgs = load::PackagesAndErrors(run, {path});
   if (pkgs.empty()) {
     return {nullptr, lumbra::MakeError("No package listing found for " + path)};

@@ -1,5 +1,6 @@
 #include "pkg/util/run.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "pkg/golang/quote.h"
@@ -15,6 +16,12 @@ void SettingsDeleter::operator()(load::Settings* settings) const { delete settin
 SettingsPtr ReadRunSettings() {
   lumbra::Result<load::Settings> settings = load::ReadSettings(load::ProcessSettingsSource());
   if (!settings.ok()) load::FatalSettings(*settings.error);
+  // A warning only: a standard error that cannot take it changes nothing.
+  const std::string& warning = settings.value.release_warning;
+  if (!warning.empty()) {
+    std::fwrite(warning.data(), 1, warning.size(), stderr);
+    std::fflush(stderr);
+  }
   return SettingsPtr(new load::Settings(std::move(settings.value)));
 }
 

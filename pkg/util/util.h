@@ -9,6 +9,7 @@
 #ifndef LUMBRA_PKG_UTIL_UTIL_H_
 #define LUMBRA_PKG_UTIL_UTIL_H_
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "pkg/base/error.h"
 #include "pkg/util/ignore.h"
+#include "pkg/util/parseahead.h"
 #include "pkg/util/internal/load/record.h"
 
 namespace load {
@@ -27,7 +29,6 @@ namespace util {
 // Files gathered by extension during the walk, as walked paths in walk order.
 struct OtherResources {
   std::vector<std::string> ProtoFiles;
-  std::vector<std::string> TmplFiles;  // never filled
   std::vector<std::string> MDFiles;
   std::vector<std::string> Other;
 };
@@ -42,6 +43,15 @@ struct ProjectData {
 
 // The per-run state of the collection.
 struct PackageInfoCollector {
+  // A collector for one run: every listing goes through `the_run` (its
+  // caches, its records), whose settings also give the GOPATH the project is
+  // looked for on; `rules` rule paths out and `exts` chooses the files
+  // gathered by extension. `the_run` and `rules` must outlive the collector.
+  PackageInfoCollector(load::RunContext& the_run, const Ignore& rules,
+                       std::vector<std::string> exts);
+  // A collector whose records the caller fills in (tests of the reports).
+  PackageInfoCollector() = default;
+
   std::map<std::string, load::PackagePublic*> packageInfos;  // relative path -> record
   // With allPlatforms only: the walked directories without a stored record
   // whose Go files the build constraints all exclude (relative path ->
@@ -60,9 +70,14 @@ struct PackageInfoCollector {
   bool allPlatforms = false;
   std::unique_ptr<OtherResources> otherResources;
   std::map<std::string, bool> isStdPackages;
-  // The run every listing goes through (its caches, its records); set by the
-  // front end before the collection.
+  // The run every listing goes through (its caches, its records).
   load::RunContext* run = nullptr;
+  // Set by the front end when the report parses every file of the project's
+  // packages (BuildPackageTree outside tests mode): the walk then hands
+  // each package's files to `parses` as it lists the package, so that
+  // workers parse them while the walk goes on.
+  bool parseDuringWalk = false;
+  std::unique_ptr<ParseAhead> parses;
 
   // Locates the project on GOPATH and walks it.
   lumbra::ErrorPtr CollectPackageInfos(const std::string& packagePath);
@@ -84,6 +99,10 @@ struct PackageInfoCollector {
   lumbra::Result<bool> isStandard(const std::string& pkg);
 };
 
+// The paths of a package's files that BuildPackageTree parses (its Go and
+// cgo files), in that order.
+std::vector<std::string> SourceFiles(const load::PackagePublic& pkg);
+
 // Lists one path through the package loader. On success the record is the
 // run's own, shared with its cache.
 lumbra::Result<load::PackagePublic*> ListPackage(load::RunContext& run, const std::string& path);
@@ -94,12 +113,13 @@ lumbra::Result<load::PackagePublic*> ListPackage(load::RunContext& run, const st
 lumbra::Result<load::PackagePublic*> ListPackageKeepingRecord(load::RunContext& run,
                                                               const std::string& path);
 
+// Lists one import path: ListPackage (the reports) or
+// ListPackageKeepingRecord (the walk) in the program, a stand-in in tests.
+using ListFunc = std::function<lumbra::Result<load::PackagePublic*>(const std::string& path)>;
+
 // Whether a name of IgnoredGoFiles is a file that some platform builds: not
 // one whose name begins with "_" or ".", which no platform builds.
 bool isPlatformFile(const std::string& name);
-
-// Joins the non-empty elements with "/" and cleans the result lexically.
-std::string joinPath(std::initializer_list<std::string_view> elems);
 
 }  // namespace util
 

@@ -216,16 +216,22 @@ std::string Version() {
 #endif
 }
 
-std::string GoBinary() {
+namespace {
+
+// The installed go command's path, or "".
+std::string InstalledGo() {
   for (const char* go : {"/usr/bin/go", "/usr/lib/go/bin/go"}) {
     if (access(go, X_OK) == 0) return go;
   }
   return "";
 }
 
-std::string SystemGoroot() {
-  static std::string cached = [] {
-    std::string go = GoBinary();
+}  // namespace
+
+std::string OracleGoroot() {
+  static const std::string cached = [] {
+    if (const char* g = getenv("LUMBRA_TEST_GOROOT"); g && *g) return std::string(g);
+    std::string go = InstalledGo();
     if (go.empty()) return std::string();
     RunOptions o;
     o.clear_env = false;
@@ -234,6 +240,27 @@ std::string SystemGoroot() {
     std::string s = r.out;
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
     return s;
+  }();
+  return cached;
+}
+
+std::string GoBinary() {
+  if (const char* g = getenv("LUMBRA_TEST_GOROOT"); g && *g) {
+    std::string go = std::string(g) + "/bin/go";
+    return access(go.c_str(), X_OK) == 0 ? go : "";
+  }
+  return InstalledGo();
+}
+
+int OracleRelease() {
+  static const int cached = [] {
+    const std::string version = ReadFile(OracleGoroot() + "/VERSION");
+    if (!version.starts_with("go1.")) return 0;
+    int n = 0;
+    for (size_t i = 4; i < version.size() && version[i] >= '0' && version[i] <= '9'; ++i) {
+      n = n * 10 + (version[i] - '0');
+    }
+    return n;
   }();
   return cached;
 }

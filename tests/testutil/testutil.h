@@ -65,11 +65,17 @@ std::string SourceDir();
 // The version that the build declares, which the version line shows.
 std::string Version();
 
-// The installed go command's path, or "" if there is none.
+// The Go toolchain that the oracle tests compare with: the GOROOT that
+// LUMBRA_TEST_GOROOT names (each release's tests run with it set), else that
+// of the installed go command (`go env GOROOT`); "" if there is none.
+std::string OracleGoroot();
+
+// The go command of OracleGoroot(), or "" if there is none.
 std::string GoBinary();
 
-// The GOROOT of the installed Go toolchain (`go env GOROOT`), or "" if none.
-std::string SystemGoroot();
+// The release level N of OracleGoroot() (its VERSION file's "go1.N"), 0 when
+// it cannot be read.
+int OracleRelease();
 
 // Whether this is a ThreadSanitizer build. Its bookkeeping of calls has room
 // for a bounded depth only, so tests of recursion hundreds of thousands of

@@ -69,14 +69,10 @@ std::optional<std::string> ParseHead(std::string_view data) {
 
 }  // namespace
 
-std::optional<std::string> ReadArchiveBuildIDChecked(const std::string& path) {
+std::optional<std::string> ReadArchiveBuildID(const std::string& path) {
   std::optional<std::string> head = ReadHead(path);
   if (!head) return std::nullopt;
   return ParseHead(*head);
-}
-
-std::string ReadArchiveBuildID(const std::string& path) {
-  return ReadArchiveBuildIDChecked(path).value_or("");
 }
 
 }  // namespace load

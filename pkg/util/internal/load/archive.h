@@ -9,14 +9,12 @@ namespace load {
 
 // The recorded identifier of the archive at `path`: the quoted text after
 // "build id " on its fourth line, when its first three lines are "!<arch>",
-// a line beginning "__.PKGDEF" and a line beginning "go object "; else "".
-std::string ReadArchiveBuildID(const std::string& path);
-
-// As ReadArchiveBuildID, but nullopt when the file cannot be opened or read
+// a line beginning "__.PKGDEF" and a line beginning "go object " ("" when
+// the fourth line says none); nullopt when the file cannot be opened or read
 // or its first three lines are not those of a package archive: it records
 // no identifier to compare. Reads the file each time (RecordedIdCache keeps
 // the answers).
-std::optional<std::string> ReadArchiveBuildIDChecked(const std::string& path);
+std::optional<std::string> ReadArchiveBuildID(const std::string& path);
 
 }  // namespace load
 

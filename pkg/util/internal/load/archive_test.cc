@@ -47,24 +47,22 @@ TEST(ArchiveTest, RecordedIdentifierFromTheFourthLine) {
     SCOPED_TRACE(c.name);
     std::string path = dir.Sub("a" + std::to_string(i++) + ".a");
     testutil::WriteFile(path, c.content);
-    EXPECT_EQ(ReadArchiveBuildIDChecked(path), c.want);
-    EXPECT_EQ(ReadArchiveBuildID(path), c.want.value_or(""));
+    EXPECT_EQ(ReadArchiveBuildID(path), c.want);
   }
 }
 
 TEST(ArchiveTest, UnreadableArchiveHasNoRecordedIdentifier) {
   testutil::TempDir dir;
-  EXPECT_EQ(ReadArchiveBuildIDChecked(dir.Sub("missing.a")), std::nullopt);
-  EXPECT_EQ(ReadArchiveBuildIDChecked(dir.path()), std::nullopt);  // a directory
-  EXPECT_EQ(ReadArchiveBuildID(dir.Sub("missing.a")), "");
-  // A FIFO is not waited on: it reads as an empty file.
+  EXPECT_EQ(ReadArchiveBuildID(dir.Sub("missing.a")), std::nullopt);
+  EXPECT_EQ(ReadArchiveBuildID(dir.path()), std::nullopt);  // a directory
+  // A FIFO is not waited on: it reads as an empty file, which is no archive.
   ASSERT_EQ(mkfifo(dir.Sub("fifo.a").c_str(), 0600), 0);
-  EXPECT_EQ(ReadArchiveBuildID(dir.Sub("fifo.a")), "");
+  EXPECT_EQ(ReadArchiveBuildID(dir.Sub("fifo.a")), std::nullopt);
 }
 
 // The toolchain's own files, read by the toolchain's "buildid" tool.
 TEST(ArchiveTest, AgreesWithTheToolchain) {
-  ExpectToolchainBuildIDs("pkg/linux_amd64", 12, ReadArchiveBuildIDChecked);
+  ExpectToolchainBuildIDs("pkg/linux_amd64", 12, ReadArchiveBuildID);
 }
 
 }  // namespace

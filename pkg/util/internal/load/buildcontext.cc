@@ -9,6 +9,7 @@ golang::BuildContext MakeBuildContext(const Settings& settings) {
   ctx.cgo_enabled = settings.cgo_enabled;
   ctx.release = settings.release;
   ctx.experiments = settings.experiments;
+  ctx.arch_features = settings.arch_features;
   ctx.build_tags = settings.build_tags;
   return ctx;
 }

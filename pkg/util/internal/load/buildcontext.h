@@ -7,8 +7,9 @@
 
 namespace load {
 
-// The platform, cgo setting, release, experiments and user build tags of
-// `settings`, as build constraints see them.
+// The platform, cgo setting, release, experiments, architecture features and
+// user build tags of `settings`, as build constraints see them: every tag
+// that holds comes from here.
 golang::BuildContext MakeBuildContext(const Settings& settings);
 
 }  // namespace load

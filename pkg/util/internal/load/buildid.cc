@@ -73,13 +73,13 @@ class Digest {
 
 const std::optional<std::string>& RecordedIdCache::Executable(const std::string& path) {
   auto [it, inserted] = executables_.try_emplace(path);
-  if (inserted) it->second = ReadElfBuildIDChecked(path);
+  if (inserted) it->second = ReadElfBuildID(path);
   return it->second;
 }
 
 const std::optional<std::string>& RecordedIdCache::Archive(const std::string& path) {
   auto [it, inserted] = archives_.try_emplace(path);
-  if (inserted) it->second = ReadArchiveBuildIDChecked(path);
+  if (inserted) it->second = ReadArchiveBuildID(path);
   return it->second;
 }
 

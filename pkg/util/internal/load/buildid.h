@@ -15,9 +15,9 @@ namespace load {
 // run. Every answer is a pure function of the file system.
 class RecordedIdCache {
  public:
-  // ReadElfBuildIDChecked of `path` (an installed command).
+  // ReadElfBuildID of `path` (an installed command).
   const std::optional<std::string>& Executable(const std::string& path);
-  // ReadArchiveBuildIDChecked of `path` (an installed package archive).
+  // ReadArchiveBuildID of `path` (an installed package archive).
   const std::optional<std::string>& Archive(const std::string& path);
 
  private:

@@ -20,7 +20,7 @@ namespace load {
 // expects `read` to give what "go tool buildid" prints. Skips without go.
 template <typename Reader>
 void ExpectToolchainBuildIDs(const std::string& rel, size_t limit, Reader read) {
-  const std::string goroot = testutil::SystemGoroot();
+  const std::string goroot = testutil::OracleGoroot();
   const std::string go = testutil::GoBinary();
   if (goroot.empty() || go.empty()) GTEST_SKIP() << "go is not installed";
   const std::string dir = goroot + "/" + rel;

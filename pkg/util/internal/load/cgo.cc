@@ -129,6 +129,30 @@ std::vector<std::string>* VerbList(std::string_view verb, CgoDirectives* out,
   return nullptr;
 }
 
+// The first release that reads a condition holding "&", "|", "(" or ")" as a
+// //go:build expression.
+constexpr int kExprConditionRelease = 17;
+// The first release that knows the "#cgo noescape NAME" and
+// "#cgo nocallback NAME" lines (which say nothing of flags).
+constexpr int kCallbackLinesRelease = 22;
+
+// Whether one condition of a #cgo line holds.
+bool ConditionHolds(const golang::BuildContext& ctx, std::string_view cond) {
+  if (ctx.release >= kExprConditionRelease &&
+      cond.find_first_of("&|()") != std::string_view::npos) {
+    return golang::MatchGoBuildExpr(ctx, cond);
+  }
+  return golang::MatchPlusBuildExpr(ctx, cond);
+}
+
+// Whether `line` (trimmed, after "#cgo") is "noescape NAME" or
+// "nocallback NAME".
+bool IsCallbackLine(const golang::BuildContext& ctx, std::string_view line) {
+  if (ctx.release < kCallbackLinesRelease) return false;
+  std::vector<std::string_view> fields = Fields(line);
+  return fields.size() == 2 && (fields[0] == "noescape" || fields[0] == "nocallback");
+}
+
 // Handles one line of the preamble; returns the error message or "".
 std::string ParseLine(const golang::BuildContext& ctx,
                       const std::string& filename, std::string_view orig,
@@ -142,6 +166,7 @@ std::string ParseLine(const golang::BuildContext& ctx,
     return filename + ": " + what + ": " + std::string(orig);
   };
   line = TrimSpace(line.substr(4));
+  if (IsCallbackLine(ctx, line)) return "";
   size_t colon = line.find(':');
   if (colon == std::string_view::npos) return invalid("invalid #cgo line");
   std::vector<std::string_view> fields = Fields(line.substr(0, colon));
@@ -151,7 +176,7 @@ std::string ParseLine(const golang::BuildContext& ctx,
   if (!fields.empty()) {
     bool holds = false;
     for (std::string_view cond : fields) {
-      if (golang::MatchPlusBuildExpr(ctx, cond)) {
+      if (ConditionHolds(ctx, cond)) {
         holds = true;
         break;
       }

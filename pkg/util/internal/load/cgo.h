@@ -24,9 +24,12 @@ struct CgoDirectives {
 // "%s: invalid #cgo line: %s", "%s: invalid #cgo verb: %s",
 // "%s: malformed #cgo argument: %s"; returns that error, or null.
 //
-// A line counts when, trimmed, it begins with "#cgo" and a blank. The text
-// up to the first ":" is the conditions (any one must hold, each like a
-// "+build" option) and the verb; the arguments are split at white space with
+// A line counts when, trimmed, it begins with "#cgo" and a blank. From
+// release 22 on, "#cgo noescape NAME" and "#cgo nocallback NAME" are passed
+// over. The text up to the first ":" is the conditions (any one must hold,
+// each like a "+build" option, or, from release 17 on, one that holds "&",
+// "|", "(" or ")" like a //go:build expression, false when malformed) and
+// the verb; the arguments are split at white space with
 // single and double quotes and backslash escapes. After "${SRCDIR}" is
 // replaced, an argument must be non-empty and hold no ASCII bytes but letters,
 // digits, the space and "!$%+,-./:=@^_~", else it is malformed (the message

@@ -63,6 +63,85 @@ TEST(ParseCgoLinesTest, VerbsAndConditions) {
   EXPECT_EQ(w.flags.cflags, Strings{"-DW"});
 }
 
+// Conditions holding "&", "|", "(" or ")" are build expressions from release
+// 17 on (a malformed one fails), each condition on its own; before that they
+// are old-style terms, which such characters spoil. Cases as the toolchain
+// reads them on linux/amd64 with cgo.
+TEST(ParseCgoLinesTest, ExpressionConditionsFromRelease17) {
+  const struct {
+    std::string cond;
+    bool before17, from17;
+  } cases[] = {
+      {"(!windows||!386)", false, true},
+      {"linux&&amd64", false, true},
+      {"!linux&&amd64", true, false},  // before: "!" of a spoilt tag holds
+      {"windows||linux", false, true},
+      {"(windows)", false, false},
+      {"!(windows)", true, true},
+      {"!(!linux)", true, true},
+      {"((((linux))))", false, true},
+      {"linux && amd64", true, true},    // "linux" alone holds
+      {"!linux && amd64", true, true},   // so does "amd64"; "&&" fails
+      {"linux &&", true, true},
+      {"windows (linux)", false, true},  // "(linux)"
+      {"windows,(linux)", false, false},  // no expression: "," is no operator
+      {"(linux", false, false},
+      {"linux|amd64", false, false},
+      {"linux&amd64", false, false},
+      {"!!linux", false, false},  // no operator: an old-style term
+      {"linux,amd64", true, true},
+  };
+  for (const auto& c : cases) {
+    for (int release : {16, 17, 27}) {
+      golang::BuildContext ctx;
+      ctx.release = release;
+      Parsed p = Parse("#cgo " + c.cond + " CFLAGS: -DX\n", kDir, ctx);
+      EXPECT_EQ(p.error, "") << c.cond;
+      EXPECT_EQ(!p.flags.cflags.empty(), release >= 17 ? c.from17 : c.before17)
+          << release << " " << c.cond;
+    }
+  }
+}
+
+// From release 22, "#cgo noescape NAME" and "#cgo nocallback NAME" are passed
+// over; any other form of them stays an invalid line.
+TEST(ParseCgoLinesTest, CallbackLinesFromRelease22) {
+  const std::string file = kFile;
+  const struct {
+    std::string line;
+    bool skipped_from22;
+  } cases[] = {
+      {"#cgo noescape foo", true},
+      {"#cgo nocallback foo", true},
+      {"#cgo\tnoescape\tfoo  ", true},
+      {"#cgo noescape :x", true},  // not read as conditions and a verb
+      {"#cgo noescape", false},
+      {"#cgo noescape a b", false},
+      {"#cgo linux noescape foo", false},
+      {"#cgo NOESCAPE foo", false},
+  };
+  for (const auto& c : cases) {
+    for (int release : {21, 22}) {
+      golang::BuildContext ctx;
+      ctx.release = release;
+      Parsed p = Parse(c.line + "\n#cgo CFLAGS: -DX\n", kDir, ctx);
+      if (release >= 22 && c.skipped_from22) {
+        EXPECT_EQ(p.error, "") << c.line;
+        EXPECT_EQ(p.flags.cflags, Strings{"-DX"}) << c.line;
+      } else {
+        EXPECT_NE(p.error, "") << release << " " << c.line;
+        EXPECT_TRUE(p.flags.cflags.empty()) << release << " " << c.line;
+      }
+    }
+  }
+  golang::BuildContext ctx;
+  ctx.release = 21;
+  EXPECT_EQ(Parse("#cgo noescape foo\n", kDir, ctx).error,
+            file + ": invalid #cgo line: #cgo noescape foo");
+  EXPECT_EQ(Parse("#cgo noescape :x\n", kDir, ctx).error,
+            file + ": invalid #cgo verb: #cgo noescape :x");
+}
+
 TEST(ParseCgoLinesTest, QuotingAndSplitting) {
   const struct {
     std::string args;

@@ -27,6 +27,10 @@ namespace load {
 
 namespace {
 
+// The first release that leaves out, instead of failing on, a file of
+// another language whose build lines are malformed.
+constexpr int kDropsBadOtherFilesRelease = 21;
+
 // What a file is, by the extension of its name.
 enum class Kind { kGo, kC, kCXX, kM, kH, kF, kAsm, kAsmCpp, kSwig, kSwigCXX, kSyso, kOther };
 
@@ -65,8 +69,8 @@ int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::
 class LastingSource final : public ByteSource {
  public:
   explicit LastingSource(int fd) : src_(fd) {}
-  long Read(std::string* buf, size_t max, int* err) override {
-    long n = src_.Read(buf, max, err);
+  long Read(char* dst, size_t max, int* err) override {
+    long n = src_.Read(dst, max, err);
     if (n < 0) lumbra::CheckLasting(*err);
     return n;
   }
@@ -225,7 +229,12 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
   if (!err.empty()) return Fail(err);
 
   golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
-  if (!hc.error.empty()) return Fail(name + ": " + hc.error);
+  if (!hc.error.empty()) {
+    // From release 21 on, a file of another language with bad build lines
+    // is left out of the package instead of failing it.
+    if (!is_go && settings_.release >= kDropsBadOtherFilesRelease) return true;
+    return Fail(name + ": " + hc.error);
+  }
   if (!opt_.named_files && !hc.should_build) {
     if (is_go) ignored_.push_back(name);
     return true;

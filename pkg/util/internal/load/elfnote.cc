@@ -171,10 +171,6 @@ std::optional<std::string> ReadNote(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::string> ReadElfBuildIDChecked(const std::string& path) { return ReadNote(path); }
-
-std::string ReadElfBuildID(const std::string& path) {
-  return ReadElfBuildIDChecked(path).value_or("");
-}
+std::optional<std::string> ReadElfBuildID(const std::string& path) { return ReadNote(path); }
 
 }  // namespace load

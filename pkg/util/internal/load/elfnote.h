@@ -8,14 +8,11 @@
 namespace load {
 
 // The build identifier in the ELF note with owner "Go" and type 4 of the
-// executable at `path` (ELF32 or ELF64, either byte order); "" when absent
-// or when the file is unreadable, not ELF, truncated or malformed.
-std::string ReadElfBuildID(const std::string& path);
-
-// As ReadElfBuildID, but nullopt when the file cannot be read or is not a
-// well-formed ELF file; "" for a well-formed one without the note. Reads the
+// executable at `path` (ELF32 or ELF64, either byte order); "" for a
+// well-formed ELF file without the note; nullopt when the file cannot be
+// read or is not a well-formed ELF file (not ELF, truncated or malformed). Reads the
 // file each time (RecordedIdCache keeps the answers).
-std::optional<std::string> ReadElfBuildIDChecked(const std::string& path);
+std::optional<std::string> ReadElfBuildID(const std::string& path);
 
 }  // namespace load
 

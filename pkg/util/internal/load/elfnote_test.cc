@@ -137,8 +137,7 @@ TEST(ElfNoteTest, FindsTheGoNoteInEveryLayout) {
     SCOPED_TRACE(c.name);
     std::string path = dir.Sub("exe" + std::to_string(i++));
     testutil::WriteFile(path, MakeElf(c.spec));
-    EXPECT_EQ(ReadElfBuildIDChecked(path), c.want);
-    EXPECT_EQ(ReadElfBuildID(path), c.want.value_or(""));
+    EXPECT_EQ(ReadElfBuildID(path), c.want);
   }
 }
 
@@ -154,13 +153,12 @@ TEST(ElfNoteTest, FilesThatAreNotElfHaveNoIdentifier) {
   for (const auto& [name, content] : cases) {
     SCOPED_TRACE(name);
     testutil::WriteFile(dir.Sub(name), content);
-    EXPECT_EQ(ReadElfBuildIDChecked(dir.Sub(name)), std::nullopt);
-    EXPECT_EQ(ReadElfBuildID(dir.Sub(name)), "");
+    EXPECT_EQ(ReadElfBuildID(dir.Sub(name)), std::nullopt);
   }
-  EXPECT_EQ(ReadElfBuildIDChecked(dir.Sub("missing")), std::nullopt);
-  EXPECT_EQ(ReadElfBuildIDChecked(dir.path()), std::nullopt);  // a directory
+  EXPECT_EQ(ReadElfBuildID(dir.Sub("missing")), std::nullopt);
+  EXPECT_EQ(ReadElfBuildID(dir.path()), std::nullopt);  // a directory
   ASSERT_EQ(mkfifo(dir.Sub("fifo").c_str(), 0600), 0);  // not waited on
-  EXPECT_EQ(ReadElfBuildIDChecked(dir.Sub("fifo")), std::nullopt);
+  EXPECT_EQ(ReadElfBuildID(dir.Sub("fifo")), std::nullopt);
 }
 
 // Every prefix of a valid file: the reader never reads out of bounds and
@@ -175,7 +173,7 @@ TEST(ElfNoteTest, TruncatedFilesYieldNothingUntilTheNoteIsWhole) {
     for (size_t n = 0; n <= full.size(); n++) {
       std::string path = dir.Sub((is64 ? "e64_" : "e32_") + std::to_string(n));
       testutil::WriteFile(path, full.substr(0, n));
-      std::string got = ReadElfBuildID(path);
+      std::string got = ReadElfBuildID(path).value_or("");
       const size_t note_end = (is64 ? 64 + 56 : 52 + 32) + 12 + 4 + 8;
       const bool note_whole = n >= note_end;
       EXPECT_EQ(got, note_whole ? "abc/def" : "") << "prefix " << n;
@@ -220,13 +218,13 @@ TEST(ElfNoteTest, HostileSizesAndOffsetsAreRefused) {
     ASSERT_EQ(bytes.size(), size);
     std::string path = dir.Sub("hostile" + std::to_string(i++));
     testutil::WriteFile(path, bytes);
-    EXPECT_EQ(ReadElfBuildID(path), "");
+    EXPECT_EQ(ReadElfBuildID(path).value_or(""), "");
   }
 }
 
 // The toolchain's own files, read by the toolchain's "buildid" tool.
 TEST(ElfNoteTest, AgreesWithTheToolchain) {
-  ExpectToolchainBuildIDs("pkg/tool/linux_amd64", 100, ReadElfBuildIDChecked);
+  ExpectToolchainBuildIDs("pkg/tool/linux_amd64", 100, ReadElfBuildID);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace load {
 inline constexpr int kExperimentRelease = 17;
 
 // The experiments that are on, in byte order, for release level `release` on
-// `goarch` under the GOEXPERIMENT value `goexperiment`.
+// `goos`/`goarch` under the GOEXPERIMENT value `goexperiment`.
 //
 // Below release 17 there are none, whatever `goexperiment` says. From 17 on
 // the release's defaults hold, changed by `goexperiment`: a comma-separated
@@ -27,8 +27,13 @@ inline constexpr int kExperimentRelease = 17;
 // "unknown GOEXPERIMENT NAME" (NAME without its "no"), and register
 // arguments without their wrappers with
 // "GOEXPERIMENT regabiargs requires regabiwrappers".
-lumbra::Result<std::vector<std::string>> Experiments(int release, const std::string& goarch,
+lumbra::Result<std::vector<std::string>> Experiments(int release, const std::string& goos,
+                                                     const std::string& goarch,
                                                      const std::string& goexperiment);
+
+// The newest release level that has a row of experiments of its own: the
+// newest whose rules are known.
+int NewestExperimentRelease();
 
 }  // namespace load
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "pkg/base/errno.h"
 
@@ -26,6 +28,41 @@ bool IsWordByte(int c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          c == '_' || c >= 0x80;
 }
+
+// The bytes read of a file so far, in storage that grows without being
+// filled first: the read fills it.
+class ReadBuffer {
+ public:
+  std::string_view view() const { return {data_.get(), size_}; }
+  size_t size() const { return size_; }
+  char operator[](size_t i) const { return data_[i]; }
+
+  // Reads up to `max` more bytes from `src` onto the end; as ByteSource::Read.
+  long ReadFrom(ByteSource* src, size_t max, int* err) {
+    Reserve(size_ + max);
+    long n = src->Read(data_.get() + size_, max, err);
+    if (n > 0) size_ += static_cast<size_t>(n);
+    return n;
+  }
+  void EraseFront(size_t n) {
+    std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ -= n;
+  }
+
+ private:
+  void Reserve(size_t want) {
+    if (want <= capacity_) return;
+    size_t capacity = std::max(want, 2 * capacity_);
+    std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
 
 // A forward-only reader of the head of a file with one byte of look-ahead.
 // Every byte it hands out has been consumed from the source; the text
@@ -68,7 +105,7 @@ class HeadReader {
 
   ByteSource* src_;
   const std::string& name_;
-  std::string buf_;
+  ReadBuffer buf_;
   size_t pos_ = 0;
   size_t chunk_ = kFirstChunk;
   bool at_end_ = false;
@@ -81,7 +118,7 @@ class HeadReader {
 bool HeadReader::Fill() {
   if (at_end_ || failed()) return false;
   int err = 0;
-  long n = src_->Read(&buf_, chunk_, &err);
+  long n = buf_.ReadFrom(src_, chunk_, &err);
   chunk_ = std::min(chunk_ * 2, kMaxChunk);
   if (n < 0) {
     io_error_ = "read " + name_ + ": " + lumbra::ErrnoText(err);
@@ -98,7 +135,7 @@ bool HeadReader::Fill() {
 void HeadReader::SkipByteOrderMark() {
   while (buf_.size() < 3 && Fill()) {
   }
-  if (buf_.starts_with("\xef\xbb\xbf")) buf_.erase(0, 3);
+  if (buf_.view().starts_with("\xef\xbb\xbf")) buf_.EraseFront(3);
 }
 
 // The next byte, consumed even if it is a NUL, which then passes unnoticed.
@@ -231,8 +268,7 @@ std::string HeadReader::TakeHead() {
     // The end of the file was reached: the head is all of it.
     n = buf_.size();
   }
-  buf_.resize(n);
-  return std::move(buf_);
+  return std::string(buf_.view().substr(0, n));
 }
 
 std::string HeadReader::TakeAll() {
@@ -241,7 +277,7 @@ std::string HeadReader::TakeAll() {
     // Consume byte by byte so that a NUL anywhere is noticed; the buffer is
     // filled in large chunks, so this costs no system calls per byte.
   }
-  return std::move(buf_);
+  return std::string(buf_.view());
 }
 
 std::string HeadReader::Error() const {
@@ -251,26 +287,19 @@ std::string HeadReader::Error() const {
 
 }  // namespace
 
-long TextSource::Read(std::string* buf, size_t max, int*) {
+long TextSource::Read(char* dst, size_t max, int*) {
   size_t n = std::min({max, piece_, text_.size() - at_});
-  buf->append(text_.substr(at_, n));
+  if (n > 0) std::memcpy(dst, text_.data() + at_, n);
   at_ += n;
   return static_cast<long>(n);
 }
 
-long FdSource::Read(std::string* buf, size_t max, int* err) {
-  size_t old = buf->size();
-  buf->resize(old + max);
+long FdSource::Read(char* dst, size_t max, int* err) {
   for (;;) {
-    ssize_t n = ::read(fd_, buf->data() + old, max);
+    ssize_t n = ::read(fd_, dst, max);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      *err = errno;
-      buf->resize(old);
-      return -1;
-    }
-    buf->resize(old + static_cast<size_t>(n));
-    return static_cast<long>(n);
+    if (n < 0) *err = errno;
+    return n < 0 ? -1 : static_cast<long>(n);
   }
 }
 
@@ -307,10 +336,10 @@ class ReplaySource final : public ByteSource {
   // `failed`: reading on from `rest` failed with `error` after `kept`.
   ReplaySource(std::string_view kept, ByteSource* rest, bool failed, int error)
       : kept_(kept), rest_(rest), failed_(failed), error_(error) {}
-  long Read(std::string* buf, size_t max, int* err) override {
+  long Read(char* dst, size_t max, int* err) override {
     if (at_ < kept_.size()) {
       size_t n = std::min(max, kept_.size() - at_);
-      buf->append(kept_.substr(at_, n));
+      std::memcpy(dst, kept_.data() + at_, n);
       at_ += n;
       return static_cast<long>(n);
     }
@@ -318,7 +347,7 @@ class ReplaySource final : public ByteSource {
       *err = error_;
       return -1;
     }
-    return rest_->Read(buf, max, err);
+    return rest_->Read(dst, max, err);
   }
 
  private:
@@ -346,7 +375,7 @@ bool SameHead(const lumbra::Result<golang::File>& parsed, const golang::ImportsE
 }  // namespace
 
 ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
-  std::string buf;
+  ReadBuffer buf;
   size_t chunk = kFirstChunk;
   bool at_end = false;
   bool failed = false;
@@ -354,7 +383,7 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
   // Reads one more chunk, as HeadReader does; false at the end or on failure.
   auto fill = [&]() {
     if (at_end || failed) return false;
-    long n = src->Read(&buf, chunk, &read_error);
+    long n = buf.ReadFrom(src, chunk, &read_error);
     chunk = std::min(chunk * 2, kMaxChunk);
     if (n < 0) {
       failed = true;
@@ -366,10 +395,10 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
   while (buf.size() < 3 && fill()) {
   }
   // A byte order mark at the very start is no part of the text.
-  size_t skip = buf.starts_with("\xef\xbb\xbf") ? 3 : 0;
+  size_t skip = buf.view().starts_with("\xef\xbb\xbf") ? 3 : 0;
   ParsedGoHeader out;
   while (!failed) {
-    std::string_view text = std::string_view(buf).substr(skip);
+    std::string_view text = buf.view().substr(skip);
     golang::ImportsEnd end;
     lumbra::Result<golang::File> parsed = golang::ParseImports(name, text, &end);
     bool complete = at_end || static_cast<size_t>(end.read_to) < text.size();
@@ -389,7 +418,7 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
     return out;
   }
   // The two steps one after the other, over the same bytes.
-  ReplaySource replay(buf, src, failed, read_error);
+  ReplaySource replay(buf.view(), src, failed, read_error);
   out.header = ReadGoHeader(&replay, name);
   if (out.header.error.empty()) {
     out.parsed =

@@ -19,9 +19,9 @@ namespace load {
 class ByteSource {
  public:
   virtual ~ByteSource() = default;
-  // Appends up to `max` bytes to `buf`; returns how many (0 at the end), or
+  // Reads up to `max` bytes into `dst`; returns how many (0 at the end), or
   // -1 with `*err` set to the system error number.
-  virtual long Read(std::string* buf, size_t max, int* err) = 0;
+  virtual long Read(char* dst, size_t max, int* err) = 0;
 };
 
 // What was read of a file's head.
@@ -72,7 +72,7 @@ class TextSource final : public ByteSource {
  public:
   explicit TextSource(std::string_view text, size_t piece = SIZE_MAX)
       : text_(text), piece_(piece) {}
-  long Read(std::string* buf, size_t max, int* err) override;
+  long Read(char* dst, size_t max, int* err) override;
 
  private:
   std::string_view text_;
@@ -84,7 +84,7 @@ class TextSource final : public ByteSource {
 class FdSource final : public ByteSource {
  public:
   explicit FdSource(int fd) : fd_(fd) {}
-  long Read(std::string* buf, size_t max, int* err) override;
+  long Read(char* dst, size_t max, int* err) override;
 
  private:
   int fd_;

@@ -25,7 +25,7 @@ inline ParsedGoHeader ReadThenParseGoHeader(std::string_view text, const std::st
 // results.
 inline std::string DescribeParsedHead(const ParsedGoHeader& h) {
   auto pos = [](const golang::Position& p) {
-    return p.filename + ":" + std::to_string(p.offset) + ":" + std::to_string(p.line) + ":" +
+    return p.filename.str() + ":" + std::to_string(p.offset) + ":" + std::to_string(p.line) + ":" +
            std::to_string(p.column);
   };
   std::string out = "error: " + h.header.error + "\n";

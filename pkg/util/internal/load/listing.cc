@@ -8,7 +8,7 @@
 
 #include "pkg/base/fscache.h"
 #include "pkg/base/path.h"
-#include "pkg/base/workpool.h"
+#include "pkg/base/fatal.h"
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/loader.h"
@@ -72,16 +72,11 @@ std::vector<std::string> ExpandArgs(RunContext& run, const std::vector<std::stri
 // Ends the run when the staleness evaluation met a missing tool.
 void EndRunIfToolMissing(const lumbra::ErrorPtr& error) {
   if (error == nullptr) return;
-  lumbra::StopWorkPools();  // no worker reads ahead while the process ends
-  std::string line = error->Message() + "\n";
-  fwrite(line.data(), 1, line.size(), stderr);
-  fflush(stderr);
-  exit(NoSuchToolError::kExitStatus);
+  lumbra::FatalPlain(error->Message(), NoSuchToolError::kExitStatus);
 }
 
 }  // namespace
 
-void BuildModeInit() {}
 
 std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector<std::string>& args) {
   Loader& loader = *run.loader;

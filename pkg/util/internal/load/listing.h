@@ -127,9 +127,6 @@
 
 namespace load {
 
-// The build-mode initialisation: in the default build mode it changes nothing.
-void BuildModeInit();
-
 // The list operation on a list of arguments: one record per distinct package
 // that the arguments name, possibly none. Records are owned by `run`, shared
 // with its caches. May end the run (the loader's fatal conditions); a

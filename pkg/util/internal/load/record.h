@@ -25,7 +25,6 @@ class PackageError final : public lumbra::Error {
   std::string Pos;                       // "file:line:col" of the import concerned, or ""
   std::string Err;                       // the message
   bool IsImportCycle = false;
-  bool Hard = false;  // never set by the listing
 
   // What the error is about, for callers that act on it: they test this,
   // never the text.

@@ -18,6 +18,8 @@
 #include "pkg/base/fatal.h"
 #include "pkg/base/file.h"
 #include "pkg/base/path.h"
+#include "pkg/base/text.h"
+#include "pkg/util/internal/load/archfeatures.h"
 #include "pkg/util/internal/load/buildtags.h"
 #include "pkg/util/internal/load/experiment.h"
 
@@ -181,8 +183,10 @@ int VersionConstant(std::string_view text) {
   return -1;
 }
 
-// The N of a VERSION file whose first line begins "go1.N", or -1.
+// The N of a VERSION file whose first line begins "go1.N" or "devel go1.N",
+// or -1.
 int VersionFileRelease(std::string_view text) {
+  if (text.starts_with("devel ")) text.remove_prefix(6);
   if (!text.starts_with("go1.")) return -1;
   size_t i = 4;
   int n = ReadNumber(text, &i);
@@ -190,21 +194,50 @@ int VersionFileRelease(std::string_view text) {
   return n;
 }
 
+// The architecture feature tags of the settings' target, from the
+// environment and the tree's defaults (read only when the release has any).
+lumbra::Result<std::vector<std::string>> ReadArchFeatures(const SettingsSource& source,
+                                                          const Settings& s) {
+  if (s.release < kArchFeatureRelease) return {};
+  ArchVariables env{EnvOr(source, "GO386", ""),    EnvOr(source, "GOAMD64", ""),
+                    EnvOr(source, "GOARM", ""),    EnvOr(source, "GOARM64", ""),
+                    EnvOr(source, "GOMIPS", ""),   EnvOr(source, "GOMIPS64", ""),
+                    EnvOr(source, "GOPPC64", ""),  EnvOr(source, "GORISCV64", ""),
+                    EnvOr(source, "GOWASM", "")};
+  return ArchFeatureTags(s.release, s.goarch, env, ReadArchDefaults(s.goroot));
+}
+
 }  // namespace
 
-int GorootRelease(const std::string& goroot) {
+GorootVersion ReadGorootVersion(const std::string& goroot) {
   // The version files are far smaller than the bound, which keeps anything
   // else in their place (a device) from being read on and on.
   constexpr lumbra::ReadFileOptions kVersionFile{.max_bytes = 1 << 20};
+  GorootVersion v;
   lumbra::Result<std::string> text =
       lumbra::ReadFile(goroot + "/src/internal/goversion/goversion.go", kVersionFile);
   int n = text.ok() ? VersionConstant(text.value) : -1;
   if (n < 1) {
-    text = lumbra::ReadFile(goroot + "/VERSION", kVersionFile);
-    n = text.ok() ? VersionFileRelease(text.value) : -1;
+    // Only a regular file counts as the tree's VERSION file.
+    constexpr lumbra::ReadFileOptions kRegularVersionFile{.max_bytes = 1 << 20,
+                                                          .regular_only = true};
+    text = lumbra::ReadFile(goroot + "/VERSION", kRegularVersionFile);
+    if (!text.ok()) return v;
+    n = VersionFileRelease(text.value);
+    if (n < 1) {
+      std::string_view first = text.value;
+      first = lumbra::TrimSpace(first.substr(0, first.find('\n')));
+      v.release = kNewestKnownRelease;
+      v.name = first.empty() ? "an unknown release" : std::string(first);
+      return v;
+    }
   }
-  return n < 1 ? 9 : n;
+  v.release = n;
+  if (n > kNewestKnownRelease) v.name = "go1." + std::to_string(n);
+  return v;
 }
+
+int GorootRelease(const std::string& goroot) { return ReadGorootVersion(goroot).release; }
 
 std::string BuiltDefaultGoroot() { return LUMBRA_DEFAULT_GOROOT; }
 
@@ -289,6 +322,7 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
     return result;
   }
   s.gopath = SplitGopath(EnvOr(source, "GOPATH", DefaultGopath(source)), s.goroot);
+  s.gopath_env = EnvOr(source, "GOPATH", "");
   s.goos = EnvOr(source, "GOOS", "linux");
   s.goarch = EnvOr(source, "GOARCH", "amd64");
   s.cgo_enabled = CgoDefault(source, s);
@@ -297,21 +331,39 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
   s.gccgo = LookPath(source, EnvOr(source, "GCCGO", "gccgo"));
   s.threads = ThreadCount(source);
 
-  s.release = GorootRelease(s.goroot);
-  for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
-  lumbra::Result<std::vector<std::string>> experiments =
-      Experiments(s.release, s.goarch, EnvOr(source, "GOEXPERIMENT", ""));
-  if (!experiments.ok()) {
-    result.error = std::make_shared<ToolchainError>(experiments.error->Message());
+  if (lumbra::ErrorPtr err = ReadTreeSettings(source, &s)) {
+    result.error = std::move(err);
     return result;
   }
-  s.experiments = std::move(experiments.value);
   // GOFLAGS entries are split at white space, so the value holds none and
   // always splits.
   if (std::optional<std::string> tags = GoflagsTags(EnvOr(source, "GOFLAGS", ""))) {
     s.build_tags = SplitBuildTags(*tags).value;
   }
   return result;
+}
+
+lumbra::ErrorPtr ReadTreeSettings(const SettingsSource& source, Settings* s) {
+  GorootVersion version = ReadGorootVersion(s->goroot);
+  s->release = version.release;
+  if (!version.name.empty()) {
+    s->release_warning = "lumbra: GOROOT " + s->goroot + " is " + version.name +
+                         "; rules are known up to go1." + std::to_string(kNewestKnownRelease) +
+                         "\n";
+  }
+  s->release_tags.clear();
+  for (int i = 1; i <= s->release; ++i) s->release_tags.push_back("go1." + std::to_string(i));
+  lumbra::Result<std::vector<std::string>> features = ReadArchFeatures(source, *s);
+  lumbra::Result<std::vector<std::string>> experiments =
+      Experiments(s->release, s->goos, s->goarch, EnvOr(source, "GOEXPERIMENT", ""));
+  // As the toolchain checks them: a bad experiment is named before a bad
+  // architecture setting.
+  for (const lumbra::ErrorPtr& err : {experiments.error, features.error}) {
+    if (err) return std::make_shared<ToolchainError>(err->Message());
+  }
+  s->experiments = std::move(experiments.value);
+  s->arch_features = std::move(features.value);
+  return nullptr;
 }
 
 void FatalSettings(const lumbra::Error& err) {

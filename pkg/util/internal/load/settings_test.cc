@@ -63,6 +63,8 @@ TEST(SettingsTest, GopathSplitAndDefaults) {
   for (const Case& c : cases) {
     Settings s = MustRead(FakeSource(c.env));
     EXPECT_EQ(s.gopath, c.want) << (c.env.count("GOPATH") ? c.env.at("GOPATH") : "(unset)");
+    // The project is looked for on GOPATH as given, never on the default tree.
+    EXPECT_EQ(s.gopath_env, c.env.count("GOPATH") ? c.env.at("GOPATH") : "");
   }
   // With GOROOT unset, $HOME/go is left out when it is the default GOROOT.
   SettingsSource fallback_home = FakeSource({{"HOME", home}});
@@ -184,16 +186,28 @@ TEST(SettingsTest, ReleaseLevel) {
     std::string goversion;  // "" = no such file
     std::string version;    // "" = no such file
     int want;
+    std::string shown;  // the release the warning names; "" = no warning
   };
   const Case cases[] = {
-      {"package goversion\n\n// Version is the release.\nconst Version = 19\n", "go1.12", 19},
-      {"package goversion\nconst Version=17 // x\n", "", 17},
-      {"package goversion\nconst MaxVersion = 3\n", "go1.14.2 devel\nmore\n", 14},
-      {"", "go1.10", 10},
-      {"", "go1.2beta1\n", 2},
-      {"", "devel +abc\n", 9},
-      {"", "go1.\n", 9},
-      {"", "", 9},
+      {"package goversion\n\n// Version is the release.\nconst Version = 19\n", "go1.12", 19, ""},
+      {"package goversion\nconst Version=17 // x\n", "", 17, ""},
+      {"package goversion\nconst MaxVersion = 3\n", "go1.14.2 devel\nmore\n", 14, ""},
+      {"", "go1.10", 10, ""},
+      {"", "go1.2beta1\n", 2, ""},
+      {"", "devel go1.21-abcdef Tue Jan 2\n", 21, ""},
+      {"", "go1.27.3\ntime 2026-10-19\n", 27, ""},
+      // Newer than the rules known: the tree's own level, with a warning.
+      {"package goversion\nconst Version = 30\n", "go1.12", 30, "go1.30"},
+      {"", "devel go1.28-abcdef Tue Jan 2\n", 28, "go1.28"},
+      {"", "go1.29rc1\n", 29, "go1.29"},
+      // No level to be read from VERSION: the newest rules, with a warning
+      // naming what the file says.
+      {"", "devel +abc\n", 27, "devel +abc"},
+      {"", "go2.0\n", 27, "go2.0"},
+      {"", "go1.\n", 27, "go1."},
+      {"", "\n\n", 27, "an unknown release"},
+      // No VERSION file at all: the oldest rules, silently.
+      {"", "", 9, ""},
   };
   for (const Case& c : cases) {
     testutil::TempDir root;
@@ -206,6 +220,11 @@ TEST(SettingsTest, ReleaseLevel) {
     EXPECT_EQ(s.release_tags.front(), "go1.1");
     EXPECT_EQ(s.release_tags.back(), "go1." + std::to_string(c.want));
     EXPECT_EQ(MakeBuildContext(s).release, c.want);
+    EXPECT_EQ(s.release_warning,
+              c.shown.empty() ? ""
+                              : "lumbra: GOROOT " + root.path() + " is " + c.shown +
+                                    "; rules are known up to go1.27\n")
+        << c.version;
   }
 }
 

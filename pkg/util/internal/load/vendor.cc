@@ -55,11 +55,6 @@ std::optional<std::string> RelativeSubdir(PathExpander& paths, const std::string
   return try_pair(paths.Expand(r), paths.Expand(d));
 }
 
-std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
-                               const std::string& path) {
-  return VendorResolver(fs).Resolve(parent, path);
-}
-
 std::string VendorResolver::Resolve(const VendorParent& parent, const std::string& path) {
   if (parent.root.empty()) return path;
   const Importer& from = Find(parent);

@@ -23,16 +23,13 @@ struct VendorParent {
   bool local = false;
 };
 
-// The path that `path`, as written in `parent`, resolves to: the vendor form
-// ("vendor/P" or a prefix of the parent's import path, "/vendor/" and P) of
-// the innermost vendor directory between the parent's directory and its
-// tree's "src" directory that holds P with at least one Go file; else `path`
-// unchanged. Ends the run when the parent's directory does not fit its tree
-// and import path.
-std::string VendoredImportPath(lumbra::FsCache& fs, const VendorParent& parent,
-                               const std::string& path);
-
-// VendoredImportPath for one run, with what each importer's directory says
+// The resolution of import paths through vendor directories for one run.
+// The path that `path`, as written in `parent`, resolves to is the vendor
+// form ("vendor/P" or a prefix of the parent's import path, "/vendor/" and
+// P) of the innermost vendor directory between the parent's directory and
+// its tree's "src" directory that holds P with at least one Go file; else
+// `path` unchanged. Resolution ends the run when the parent's directory does
+// not fit its tree and import path. What each importer's directory says is
 // kept: the check of its layout and the vendor directories between it and
 // its tree's "src" are found at its first import, so each later import of
 // the same importer only looks for the path in those directories.
@@ -40,7 +37,7 @@ class VendorResolver {
  public:
   explicit VendorResolver(lumbra::FsCache& fs) : fs_(fs) {}
 
-  // VendoredImportPath(fs, parent, path).
+  // The path that `path`, as written in `parent`, resolves to (above).
   std::string Resolve(const VendorParent& parent, const std::string& path);
 
  private:

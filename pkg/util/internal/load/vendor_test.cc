@@ -9,6 +9,11 @@
 namespace load {
 namespace {
 
+// The answer of a resolver that has seen nothing yet.
+std::string FreshResolve(lumbra::FsCache& fs, const VendorParent& parent, const std::string& path) {
+  return VendorResolver(fs).Resolve(parent, path);
+}
+
 // A GOPATH tree with vendor directories at several levels:
 //   src/vendor/top            (has Go files)
 //   src/ex/app/vendor/lib     (has Go files)
@@ -49,7 +54,7 @@ TEST_F(VendorTest, InnermostVendorDirectoryWithGoFilesWins) {
       {"ex/app", "missing", "missing"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(VendoredImportPath(fs_, Parent(c.importer), c.path), c.want) << c.importer << " " << c.path;
+    EXPECT_EQ(FreshResolve(fs_, Parent(c.importer), c.path), c.want) << c.importer << " " << c.path;
   }
   // One resolver for the run keeps what each importer's directory says: the
   // same answers, whichever importer and path come first, twice over.
@@ -64,10 +69,10 @@ TEST_F(VendorTest, InnermostVendorDirectoryWithGoFilesWins) {
 
 TEST_F(VendorTest, PackagesOutsideTreesAndNamedFiles) {
   VendorParent none{"", root_ + "/src/ex/app", "_/x", true};
-  EXPECT_EQ(VendoredImportPath(fs_, none, "lib"), "lib");
+  EXPECT_EQ(FreshResolve(fs_, none, "lib"), "lib");
   // Files named on the command line use their directory below "src".
   VendorParent named{root_, root_ + "/src/ex/app/sub/deep", "command-line-arguments", true};
-  EXPECT_EQ(VendoredImportPath(fs_, named, "lib"), "ex/app/sub/vendor/lib");
+  EXPECT_EQ(FreshResolve(fs_, named, "lib"), "ex/app/sub/vendor/lib");
 }
 
 TEST_F(VendorTest, LinkedTreesResolveThroughTheirTargets) {
@@ -75,17 +80,17 @@ TEST_F(VendorTest, LinkedTreesResolveThroughTheirTargets) {
   ASSERT_EQ(::symlink(root_.c_str(), link.c_str()), 0);
   // The package directory is reached through the link, the tree is not.
   VendorParent parent{root_, link + "/src/ex/app", "ex/app", false};
-  EXPECT_EQ(VendoredImportPath(fs_, parent, "lib"), "ex/app/vendor/lib");
+  EXPECT_EQ(FreshResolve(fs_, parent, "lib"), "ex/app/vendor/lib");
 }
 
 TEST_F(VendorTest, LayoutThatFitsNoTreeEndsTheRun) {
   VendorParent bad{root_, root_ + "/src/ex/app", "ex/elsewhere", false};
-  EXPECT_EXIT(VendoredImportPath(fs_, bad, "lib"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(FreshResolve(fs_, bad, "lib"), ::testing::ExitedWithCode(1),
               "unexpected directory layout:\n\timport path: ex/elsewhere\n\troot: " + root_ +
                   "/src\n\tdir: " + root_ + "/src/ex/app\n\texpand root: .*\n\texpand dir: "
                   ".*\n\tseparator: /");
   VendorParent at_src{root_, root_ + "/src", "command-line-arguments", true};
-  EXPECT_EXIT(VendoredImportPath(fs_, at_src, "lib"), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(FreshResolve(fs_, at_src, "lib"), ::testing::ExitedWithCode(1),
               "unexpected directory layout");
 }
 

@@ -1,0 +1,132 @@
+#include "tests/testutil/residuals.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "pkg/golang/parser.h"
+#include "pkg/golang/synopsis.h"
+#include "tests/testutil/testutil.h"
+
+namespace residuals {
+
+bool ToolInBin(const std::string& path, const std::string& goroot, const std::string& ours,
+               const std::string& theirs) {
+  static const Set kNewerTools = {"cmd/buildid", "cmd/test2json"};
+  return kNewerTools.count(path) && ours == goroot + "/bin/" + path.substr(4) &&
+         theirs == goroot + "/pkg/tool/linux_amd64/" + path.substr(4);
+}
+
+bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs) {
+  if (cgo) return false;
+  Set o(ours.begin(), ours.end()), t(theirs.begin(), theirs.end());
+  return o.count("C") && !t.count("C") && std::includes(o.begin(), o.end(), t.begin(), t.end());
+}
+
+Strings CgoOnlyImports(const Strings& ours, const Strings& theirs) {
+  const Set listed(theirs.begin(), theirs.end());
+  Strings out;
+  for (const std::string& x : ours) {
+    if (x != "C" && !listed.count(x)) out.push_back(x);
+  }
+  return out;
+}
+
+void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
+                         const Set& sys_closure, Set* out) {
+  const bool runtime_internal = path.starts_with("runtime/internal/");
+  if (path != "runtime" && path != "unsafe" && !runtime_internal && !runtime_closure.count(path)) {
+    out->insert(runtime_closure.begin(), runtime_closure.end());
+  }
+  if ((path == "runtime" || runtime_internal) && path != "runtime/internal/sys") {
+    out->insert(sys_closure.begin(), sys_closure.end());
+  }
+}
+
+bool PathAtVersion(const std::string& path, const std::string& their_error) {
+  return path.find('@') != std::string::npos &&
+         their_error.find("path@version syntax") != std::string::npos;
+}
+
+bool NonCSourcesWithoutCgo(bool ours_error, const std::string& their_error, const Strings& cxx,
+                           const Strings& m, const Strings& f) {
+  if (ours_error) return false;
+  const std::pair<const char*, const Strings*> kinds[] = {
+      {"C++", &cxx}, {"Objective-C", &m}, {"Fortran", &f}};
+  for (const auto& [kind, files] : kinds) {
+    if (files->empty()) continue;
+    std::string joined;
+    for (const std::string& x : *files) joined += (joined.empty() ? "" : " ") + x;
+    if (their_error == std::string(kind) + " source files not allowed when not using cgo or SWIG: " + joined) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool SyntaxErrorPosition(const std::string& ours, const std::string& theirs) {
+  return ours.size() > 1 && ours[0] == '\n' && ours.find(": " + theirs) != std::string::npos;
+}
+
+bool NamesImportCollision(const std::string& error, const Strings& deps_errors) {
+  const char kText[] = "case-insensitive import collision: ";
+  if (error.find(kText) != std::string::npos) return true;
+  return std::any_of(deps_errors.begin(), deps_errors.end(),
+                     [&](const std::string& e) { return e.find(kText) != std::string::npos; });
+}
+
+bool RuntimeCgoInPattern(bool cgo, const Strings& ours, const Strings& theirs) {
+  return !cgo && std::find(ours.begin(), ours.end(), "runtime/cgo") != ours.end() &&
+         std::find(theirs.begin(), theirs.end(), "runtime/cgo") == theirs.end();
+}
+
+bool HiddenName(const std::string& name) { return name[0] == '_' || name[0] == '.'; }
+bool ForFile(const std::string& name) { return name.ends_with(".for"); }
+
+bool NewerSyntaxMatters(const std::string& text) {
+  std::string para = text.substr(0, text.find("\n\n"));
+  if (golang::Synopsis(para) != golang::Synopsis(text)) return true;
+  std::istringstream in(para);
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty()) continue;
+    char c = line[0];
+    if (c == ' ' || c == '\t' || c == '#' || c == '-' || c == '*' || c == '+') return true;
+    if (c >= '0' && c <= '9' && line.find_first_of(".)") < line.find(' ')) return true;
+  }
+  for (const char* space : {"\v", "\f", "\xc2\x85", "\xc2\xa0", "\xe2\x80\xa8",
+                            "\xe2\x80\xa9", "\xe2\x80\xaf", "\xe3\x80\x80"}) {
+    if (para.find(space) != std::string::npos) return true;
+  }
+  for (unsigned char c = 0x80; c <= 0x8a; c++) {  // U+2000 to U+200A
+    if (para.find(std::string("\xe2\x80") + static_cast<char>(c)) != std::string::npos) return true;
+  }
+  return para.find('[') != std::string::npos;
+}
+
+std::string PackageCommentText(const std::string& dir, Strings files) {
+  std::sort(files.begin(), files.end());
+  for (const std::string& name : files) {
+    const std::string src = testutil::ReadFile(dir + "/" + name);
+    auto parsed = golang::ParseSource(name, src, golang::kImportsOnly | golang::kParseComments);
+    const golang::File& f = parsed.value;
+    if (f.doc < 0 || f.doc >= static_cast<int>(f.comments.size())) continue;
+    std::string text = f.comments[f.doc].Text();
+    if (!golang::Synopsis(text).empty()) return text;
+  }
+  return "";
+}
+
+const char* DocDifference(const std::string& ours, const std::string& theirs,
+                          const std::string& text) {
+  if (ours == theirs) return nullptr;
+  const std::string non_test = golang::Synopsis(text);
+  if (non_test == theirs) return kDocFromTest;
+  if (NewerSyntaxMatters(text) && (theirs.empty() || non_test.starts_with(theirs))) {
+    return kDocNewerSyntax;
+  }
+  std::string blanks = non_test;
+  for (size_t at; (at = blanks.find("\xc2\xa0")) != std::string::npos;) blanks.replace(at, 2, " ");
+  if (blanks == theirs) return kDocNoBreakSpace;
+  return nullptr;
+}
+
+}  // namespace residuals

@@ -1,0 +1,126 @@
+// The differences between lumbra's records and the Go toolchain's that follow
+// from rules lumbra keeps on purpose, one predicate per class, shared by
+// every oracle test: a test counts a difference as explained only when one of
+// these holds, names it by the class's text, and fails on any other.
+#ifndef LUMBRA_TESTS_TESTUTIL_RESIDUALS_H_
+#define LUMBRA_TESTS_TESTUTIL_RESIDUALS_H_
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace residuals {
+
+using Strings = std::vector<std::string>;
+using Set = std::set<std::string>;
+
+// --- Install targets ---
+
+inline constexpr char kToolInBin[] = "Target: tool installed in bin (not among the seventeen tools)";
+// GOROOT commands that the toolchain installs among its tools (pkg/tool/…)
+// but that lumbra, with its list of seventeen, installs in GOROOT's bin.
+bool ToolInBin(const std::string& path, const std::string& goroot, const std::string& ours,
+               const std::string& theirs);
+
+// --- Imports of cgo files ignored because cgo is off ---
+
+inline constexpr char kCgoImports[] = "Imports: files ignored for importing \"C\" still count";
+inline constexpr char kCgoIncomplete[] = "Incomplete: through imports of files ignored for importing \"C\"";
+inline constexpr char kCgoDepsErrors[] = "DepsErrors: through imports of files ignored for importing \"C\"";
+inline constexpr char kCgoDeps[] = "Deps: through imports of files ignored for importing \"C\"";
+inline constexpr char kCgoScanImports[] = "imports of cgo files ignored without cgo (not compared)";
+// With cgo disabled, lumbra still counts the imports of a Go file that is
+// ignored because it imports "C" (and so lists "C"); the toolchain leaves
+// them out: `ours` holds "C" and all of `theirs`, `theirs` no "C".
+bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs);
+// The imports counted here only, when IgnoredCgoImports holds ("C" left out).
+Strings CgoOnlyImports(const Strings& ours, const Strings& theirs);
+
+// --- Implicit dependencies ---
+
+inline constexpr char kImplicitRuntime[] = "Deps: implicit runtime dependencies";
+// The dependencies that lumbra's implicit imports add to package `path`
+// beyond the toolchain's: "runtime" (with `runtime_closure`, its own
+// dependencies) for every package outside runtime's closure (the toolchain:
+// for commands only), and "runtime/internal/sys" (with `sys_closure`) for
+// runtime and its internal packages.
+void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
+                         const Set& sys_closure, Set* out);
+
+// --- Errors ---
+
+inline constexpr char kPathAtVersion[] = "Error: go 1.19 refuses path@version outside module mode";
+// The toolchain refuses "@" in a GOPATH import path; lumbra lists the
+// directory like any other (with no error, or the one its files give).
+bool PathAtVersion(const std::string& path, const std::string& their_error);
+
+inline constexpr char kNonCSourcesWithoutCgo[] =
+    "Error: the toolchain also refuses C++, Objective-C and Fortran files without cgo";
+// lumbra refuses only C files in a package without cgo or SWIG files; the
+// toolchain (with cgo enabled) also refuses the package's CXXFiles, MFiles
+// or FFiles, with "C++ source files not allowed when not using cgo or SWIG:
+// a.cc b.cc" and the like.
+bool NonCSourcesWithoutCgo(bool ours_error, const std::string& their_error, const Strings& cxx,
+                           const Strings& m, const Strings& f);
+
+inline constexpr char kSyntaxPosition[] = "Err: syntax error's position kept in the message";
+// The toolchain moves a syntax error's position out of the message, which
+// lumbra keeps as "\n" + position + ": " + message.
+bool SyntaxErrorPosition(const std::string& ours, const std::string& theirs);
+
+inline constexpr char kImportCollision[] =
+    "case-insensitive import collision: compared in a run of its own (the error depends on load order)";
+// Whether a record's error texts name a case-insensitive import collision:
+// which of the two spellings fails depends on the order in which a run loads
+// them, and go list loads a pattern's packages in an order of its own.
+bool NamesImportCollision(const std::string& error, const Strings& deps_errors);
+
+// --- Patterns ---
+
+inline constexpr char kRuntimeCgoPattern[] = "runtime/cgo left out of a pattern by the toolchain with cgo disabled";
+// With cgo disabled the toolchain leaves runtime/cgo out of every pattern,
+// though the directory holds buildable files; lumbra keeps it.
+bool RuntimeCgoInPattern(bool cgo, const Strings& ours, const Strings& theirs);
+
+// --- Directory scans ---
+
+inline constexpr char kHiddenIgnored[] = "hidden names in IgnoredGoFiles";
+// Names beginning with "_" or "." are ignored files here; the toolchain
+// leaves them out of every list.
+bool HiddenName(const std::string& name);
+
+inline constexpr char kForFiles[] = ".for files in FFiles";
+// ".for" is no Fortran extension here; the toolchain lists such files.
+bool ForFile(const std::string& name);
+
+// --- Package synopses ---
+
+inline constexpr char kDocFromTest[] = "Doc from a test file";
+inline constexpr char kDocNewerSyntax[] = "Doc by the newer doc-comment syntax";
+inline constexpr char kDocNoBreakSpace[] = "Doc with a no-break space";
+
+// Whether the toolchain's newer doc-comment syntax could make the first
+// sentence of the comment `text` differ from lumbra's: it would end at the
+// paragraph break, or the first paragraph has an indented line (a code
+// block), a heading, a list, a link or a non-ASCII space.
+bool NewerSyntaxMatters(const std::string& text);
+
+// The text (CommentGroup::Text) of the first package comment with a
+// non-empty synopsis among the Go files `files` of `dir`, in name order; ""
+// if none.
+std::string PackageCommentText(const std::string& dir, Strings files);
+
+// The class of the difference between lumbra's Doc `ours` (the first
+// package comment among all files, test files included) and the toolchain's
+// `theirs`, given `text`, the first package comment among the non-test files
+// (PackageCommentText of GoFiles and CgoFiles); null when none explains it.
+//   - from a test file: `text`'s synopsis is the toolchain's;
+//   - newer syntax: NewerSyntaxMatters(text), and the toolchain's synopsis is
+//     empty (its first block is no paragraph) or begins `text`'s (cut sooner);
+//   - no-break space: the toolchain turns U+00A0 into a blank.
+const char* DocDifference(const std::string& ours, const std::string& theirs,
+                          const std::string& text);
+
+}  // namespace residuals
+
+#endif  // LUMBRA_TESTS_TESTUTIL_RESIDUALS_H_
