@@ -23,6 +23,12 @@ bool OutsideSrc(const std::string& packagePath) {
   return joined != "src" && joined.rfind("src/", 0) != 0;
 }
 
+// A package path written as a file-system path rather than an import path.
+bool LooksLikeFilePath(const std::string& packagePath) {
+  return packagePath.starts_with("/") || packagePath.starts_with("./") ||
+         packagePath.find("/src/") != std::string::npos;
+}
+
 // The walk callback: holds the collector, the "src" directory and the
 // listing function for one walk.
 class Collector {
@@ -131,7 +137,11 @@ lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs, const s
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
-  return {{}, lumbra::MakeError("Path " + packagePath + " not found on " + gopath)};
+  std::string message = "Path " + packagePath + " not found on " + gopath;
+  if (LooksLikeFilePath(packagePath)) {
+    message += "\n--package-path takes an import path below the src directory of a GOPATH entry";
+  }
+  return {{}, lumbra::MakeError(message)};
 }
 
 lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCache& fs,
