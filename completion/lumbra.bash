@@ -3,10 +3,14 @@
 # Completes lumbra's options; for --package-path, --ignore-dir and
 # --ignore-tree, import paths below the src directories of the GOPATH
 # entries (of ~/go when GOPATH is unset or empty), one path element at a
-# time; for --include-extension, common extensions; for --format, its
-# values. Every import path comes from listing one directory level per
-# GOPATH entry: nothing walks a tree.
-# The function needs nothing from the bash-completion package.
+# time (a "/" after the one candidate that has subdirectories; vendor
+# directories are no import paths); for --include-extension, common
+# extensions; for --format, its values; after "help", the help command's
+# topics; after a redirection, file names. Every import path comes from
+# listing one directory level per GOPATH entry: nothing walks a tree. With
+# the bash-completion package loaded, its _init_completion handles
+# redirections (and variable names); without it, the function completes
+# file names after a redirection itself.
 
 # The options as `lumbra --help` lists them.
 _lumbra_options=(--ignore-dir -d --ignore-tree -t --ignore-regex -r --package-path
@@ -14,8 +18,8 @@ _lumbra_options=(--ignore-dir -d --ignore-tree -t --ignore-regex -r --package-pa
   --include-extension -e --json --tags --all-platforms --format --help -h --version -v)
 
 # Extensions worth gathering with --include-extension.
-_lumbra_extensions=(.proto .md .tmpl .tpl .gotmpl .yaml .yml .json .toml .txt .html
-  .css .js .sql .xml .csv .svg .png)
+_lumbra_extensions=(.proto .md .tmpl .tpl .gotmpl .mod .sum .yaml .yml .json .toml .txt
+  .html .css .js .sql .xml .csv .svg .png)
 
 # _lumbra_takes_value NAME: whether the option NAME (dashes and any "=value"
 # removed) takes a value.
@@ -92,6 +96,7 @@ _lumbra_import_paths() (
         name=${path##*/}
         [[ $name == . || $name == .. ]] && continue
         [[ $name == .* && $base != .* ]] && continue
+        [[ $name == vendor ]] && continue
         [[ -d $path ]] || continue
         name=${parent:+$parent/}$name
         [[ -n ${seen[$name]+x} ]] && continue
@@ -101,13 +106,14 @@ _lumbra_import_paths() (
     done
   }
 
-  # _has_subdir PATH: whether PATH has a subdirectory in some entry.
+  # _has_subdir PATH: whether PATH has a subdirectory other than vendor in
+  # some entry.
   _has_subdir() {
     local d
     for entry in "${entries[@]}"; do
       [[ -n $entry ]] || continue
       for d in "$entry/src/$1"/*/; do
-        return 0
+        [[ $d == */vendor/ ]] || return 0
       done
     done
     return 1
@@ -124,8 +130,13 @@ _lumbra_import_paths() (
   if [[ ${#found[@]} -eq 1 && ${found[0]} == "$cur" && -n $cur ]]; then
     _list "$cur" ""
   fi
-  if [[ ${#found[@]} -eq 1 ]] && ! _has_subdir "${found[0]}"; then
-    printf 'space\0'
+  if ((${#found[@]} == 1)); then
+    if _has_subdir "${found[0]}"; then
+      found[0]+=/
+      printf 'nospace\0'
+    else
+      printf 'space\0'
+    fi
   else
     printf 'nospace\0'
   fi
@@ -163,20 +174,53 @@ _lumbra_complete_value() {
   esac
 }
 
+# _lumbra_is_redirection WORD: whether WORD is a redirection operator, as
+# bash splits a command line into words (">", "2>>", "&>", "<", "<<<", ...).
+_lumbra_is_redirection() {
+  [[ $1 =~ ^([0-9]*|&)(\>|\>\>|\>\||\>\&|\<|\<\>|\<\&|\<\<\<)$ ]]
+}
+
 _lumbra() {
   COMPREPLY=()
-  local cword=$COMP_CWORD cur=${COMP_WORDS[COMP_CWORD]} prev="" option="" i w
+  # After a redirection: file names. bash-completion, when loaded, completes
+  # them (and variable names) itself and then returns non-zero.
+  if declare -F _init_completion >/dev/null 2>&1; then
+    local cur prev words cword split
+    _init_completion -n = || return 0
+  fi
+  local cword=$COMP_CWORD cur=${COMP_WORDS[COMP_CWORD]} prev="" option="" i w positional=0
   ((cword > 0)) && prev=${COMP_WORDS[cword - 1]}
+  if _lumbra_is_redirection "$prev"; then
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+    return 0
+  fi
 
   # The words before the one completed: after "--" or the first positional
-  # argument nothing is an option any more.
+  # argument nothing is an option any more; redirections and their targets
+  # are no arguments at all. A first positional "help" (or "h") takes the
+  # name of a command.
   for ((i = 1; i < cword; i++)); do
     w=${COMP_WORDS[i]}
+    if _lumbra_is_redirection "$w"; then
+      ((i++))
+      continue
+    fi
     if [[ $w == "=" ]]; then
       ((i++))
       continue
     fi
-    if [[ $w == -- || $w == - || $w != -* ]]; then
+    if [[ $w == -- || $w == - ]]; then
+      return 0
+    fi
+    if [[ $w != -* ]]; then
+      ((positional++))
+      if ((positional == 1)) && [[ $w == help || $w == h ]]; then
+        continue
+      fi
+      return 0
+    fi
+    if ((positional > 0)); then
       return 0
     fi
     if [[ $w != *=* ]] && _lumbra_takes_value "$(_lumbra_option_name "$w")"; then
@@ -207,8 +251,14 @@ _lumbra() {
     return 0
   fi
 
+  local c
+  if ((positional > 0)); then
+    for c in help h; do
+      [[ $c == "$cur"* ]] && COMPREPLY+=("$c")
+    done
+    return 0
+  fi
   if [[ -z $cur || $cur == -* ]]; then
-    local c
     for c in "${_lumbra_options[@]}"; do
       [[ $c == "$cur"* ]] && COMPREPLY+=("$c")
     done

@@ -8,12 +8,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-log=$(mktemp)
-echo "building lumbra (build log: $log)"
+# The build log is kept only when the build fails.
+log=$(mktemp "${TMPDIR:-/tmp}/lumbra-example-build.XXXXXX")
+echo "building lumbra"
 if ! bash scripts/build.sh >"$log" 2>&1; then
   cat "$log" >&2
+  echo "build failed; its log: $log" >&2
   exit 1
 fi
+rm -f "$log"
 echo
 export GOPATH="$PWD/example"
 project=example.com/greeter

@@ -4,8 +4,8 @@
 #
 #   scripts/setup.sh [--package] [--archive] [--toolchains [DIR]]
 #
-# --package adds what scripts/package.sh needs to build the Debian package
-# and to make a clean root to install it in.
+# --package adds what scripts/package.sh needs to build the Debian package,
+# check it with lintian and make a clean root to install it in.
 # --archive adds every Go library package of Debian that installs together
 # (scripts/golang-archive-packages.txt), for the oracle tests over the whole
 # archive (some minutes, some GB).
@@ -53,7 +53,7 @@ packages=(
   golang-github-spf13-cobra-dev golang-golang-x-tools-dev
 )
 if $want_package; then
-  packages+=(dpkg-dev debhelper fakeroot debootstrap)
+  packages+=(dpkg-dev debhelper fakeroot debootstrap lintian)
 fi
 if $want_archive; then
   mapfile -t archive < <(grep -v '^[[:space:]]*\(#\|$\)' "$here/golang-archive-packages.txt")

@@ -15,8 +15,10 @@ mkdir -p "$a/src/example.com/greeter/api" "$a/src/example.com/greeter/cmd/greet"
   "$a/src/example.com/my proj/sub" "$a/src/example.com/.hidden" \
   "$a/src/github.com/acme/colors" "$a/src/glob/a*b" "$a/src/glob/a[1]" "$a/src/glob/ab" \
   "$b/src/example.com/other" "$b/src/example.com/greeter/internal" "$b/src/golang.org/x" \
-  "$work/home/go/src/example.net/tool"
-touch "$a/src/example.com/file.go" "$b/src/example.com/notes.md"
+  "$work/home/go/src/example.net/tool" "$a/src/example.com/greeter/vendor/dep" \
+  "$a/src/github.com/acme/colors/vendor/x" "$a/src/vendor/top" "$work/files/sub"
+touch "$a/src/example.com/file.go" "$b/src/example.com/notes.md" "$work/files/out.txt" \
+  "$work/files/other.log"
 
 # Options that the user's shell may have set must not change the candidates.
 shopt -s failglob nocaseglob dotglob
@@ -90,22 +92,29 @@ check "a value after =" "--show-main" --json=true --show
 check "first element" "example.com${nl}github.com${nl}glob${nl}golang.org" --package-path ""
 check "children of an element" \
   "example.com/greeter${nl}example.com/my proj${nl}example.com/other" --package-path example.com/
-check "prefix of an element" "example.com/greeter" --package-path example.com/gr
+check "prefix of an element, with a / as it has subdirectories" "example.com/greeter/" \
+  --package-path example.com/gr
+check "the children after that /, vendor left out" \
+  "example.com/greeter/api${nl}example.com/greeter/cmd${nl}example.com/greeter/internal" \
+  --package-path example.com/greeter/
+check "a leaf whose only subdirectory is vendor has no /" "github.com/acme/colors" \
+  --package-path github.com/acme/c
+check "no vendor at the top either" "" --package-path ven
 check "a complete element goes one deeper, in both entries" \
   "example.com/greeter${nl}example.com/greeter/api${nl}example.com/greeter/cmd${nl}example.com/greeter/internal" \
   --package-path example.com/greeter
 check "nested path" "example.com/greeter/cmd/greet" --package-path example.com/greeter/cmd/g
 check "hidden directories only when asked for" "example.com/.hidden" --package-path example.com/.h
 check "no match" "" --package-path nosuch.org/
-check "escaped space" "example.com/my proj" --package-path 'example.com/my\ p'
-check "quoted space" "example.com/my proj" --package-path "'example.com/my p"
+check "escaped space" "example.com/my proj/" --package-path 'example.com/my\ p'
+check "quoted space" "example.com/my proj/" --package-path "'example.com/my p"
 check "double-quoted space" "example.com/my proj/sub" --package-path '"example.com/my proj"/'
 check "glob characters are literal" "glob/a*b" --package-path 'glob/a\*'
 check "bracket is literal" "glob/a[1]" --package-path 'glob/a['
 check "--ignore-dir" "golang.org/x" -d golang.org/
 check "--ignore-tree" "--ignore-tree=golang.org/x" --ignore-tree=golang.org/
 check "one dash" "golang.org/x" -package-path golang.org/
-check "= as its own word" "example.com" --package-path = exa
+check "= as its own word" "example.com/" --package-path = exa
 check "= just typed" "example.com${nl}github.com${nl}glob${nl}golang.org" --package-path =
 check "--ignore-regex has no candidates" "" --ignore-regex ""
 check_space "an element with subdirectories" nospace --package-path example.com/gr
@@ -116,12 +125,42 @@ GOPATH="::$b" check "empty GOPATH entries" "example.com/greeter${nl}example.com/
   --package-path example.com/
 (failures=0; unset GOPATH; check "~/go when GOPATH is unset" "example.net/tool" --package-path example.net/
   exit $failures) || failures=$((failures + $?))
-GOPATH="" check "~/go when GOPATH is empty" "example.net" --package-path example.n
+GOPATH="" check "~/go when GOPATH is empty" "example.net/" --package-path example.n
 
 # Extensions.
 check "extensions" ".png${nl}.proto" -e .p
 check "extensions, long name" ".yaml${nl}.yml" --include-extension .y
-check "extensions, attached" "--include-extension=.md" --include-extension=.m
+check "extensions, attached" "--include-extension=.md${nl}--include-extension=.mod" \
+  --include-extension=.m
+check "go.mod and go.sum" ".sql${nl}.sum${nl}.svg" -e .s
+
+# The help command's topics, and nothing after them.
+check "help topics" "h${nl}help" help ""
+check "help topics after options" "help" --json help he
+check "nothing after a topic" "" help help ""
+check "nothing after another word" "" foo ""
+
+# Redirections: file names, and the words after them are no arguments.
+(cd "$work/files" && failures=0
+  check "file names after >" "other.log${nl}out.txt${nl}sub" --json ">" ""
+  check "file names after 2>>" "out.txt" --json "2>>" ou
+  check "options after a redirection's target" "--provided" ">" out.txt --pro
+  exit $failures) || failures=$((failures + $?))
+if [[ -r /usr/share/bash-completion/bash_completion ]]; then
+  # The same with bash-completion loaded, whose _init_completion takes over.
+  (cd "$work/files" && failures=0
+    shopt -u failglob nocaseglob dotglob
+    # shellcheck source=/dev/null
+    source /usr/share/bash-completion/bash_completion
+    unset -f compopt
+    compopt() { compopt_args+=("$*"); }
+    check "file names after > (bash-completion)" "other.log${nl}out.txt${nl}sub" --json ">" ""
+    check "options after a redirection's target (bash-completion)" "--provided" ">" out.txt --pro
+    check "import paths (bash-completion)" "example.com/greeter/" --package-path example.com/gr
+    exit $failures) || failures=$((failures + $?))
+else
+  echo "bash-completion is not installed: its cases are skipped"
+fi
 
 # Output formats.
 check "formats" "json${nl}text" --format ""

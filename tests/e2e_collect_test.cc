@@ -14,6 +14,9 @@
 
 namespace {
 
+const std::string kImportPathHint =
+    "--package-path takes an import path below the src directory of a GOPATH entry\n";
+
 class CollectTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,6 +95,14 @@ TEST_F(CollectTest, GopathRules) {
       // A path that climbs out of src is located like any other first.
       {"", "..", 1, "", "GOPATH not set\n"},
       {a, "../none", 1, "", "Path ../none not found on " + a + "\n"},
+      // A file-system path in place of an import path gets a hint; found,
+      // it is taken as it is.
+      {a, a + "/src/ex/app", 1, "",
+       "Path " + a + "/src/ex/app not found on " + a + "\n" + kImportPathHint},
+      {a, "./ex/none", 1, "", "Path ./ex/none not found on " + a + "\n" + kImportPathHint},
+      {a, "work/src/ex/app", 1, "",
+       "Path work/src/ex/app not found on " + a + "\n" + kImportPathHint},
+      {a, "./ex/app", 0, Lines({a + "/src/ex/app/first.md"}), ""},
   };
   for (const Case& c : cases) {
     gopath_ = c.gopath;

@@ -16,7 +16,9 @@
 
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/quote.h"
+#include "pkg/util/internal/load/buildcontext.h"
 #include "pkg/util/internal/load/cgo.h"
+#include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/quoted_fields.h"
 #include "tests/testutil/testutil.h"
 
@@ -196,7 +198,12 @@ std::vector<Dumped> Dump(const testutil::TempDir& tmp, const std::string& gopath
 
 // Checks every dumped package against ParseCgoLines; returns how many.
 int Compare(const std::vector<Dumped>& dumped) {
-  golang::BuildContext ctx;
+  // The toolchain's release, experiments and feature tags (linux/amd64).
+  load::Settings s;
+  s.goroot = testutil::OracleGoroot();
+  lumbra::ErrorPtr tree_err = load::ReadTreeSettings(load::SettingsSource{}, &s);
+  EXPECT_FALSE(tree_err) << tree_err->Message();
+  const golang::BuildContext ctx = load::MakeBuildContext(s);
   int compared = 0;
   for (const Dumped& d : dumped) {
     if (d.files.empty()) continue;

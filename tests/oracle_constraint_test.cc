@@ -1,7 +1,7 @@
 // Build constraints against the Go toolchain: for every package of GOROOT and
 // of Debian's Go library packages, the Go files that `go list` builds or
 // ignores are those that the file-name and header rules build or ignore, with
-// the release set to the toolchain's own.
+// the release, experiments and feature tags of the toolchain's own tree.
 #include <unistd.h>
 
 #include <iostream>
@@ -13,13 +13,13 @@
 
 #include "pkg/golang/constraint.h"
 #include "pkg/golang/parser.h"
-#include "pkg/util/internal/load/experiment.h"
+#include "pkg/util/internal/load/buildcontext.h"
+#include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
 
 const char kGopath[] = "/usr/share/gocode";
-const int kToolchainRelease = 19;
 
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
@@ -91,12 +91,13 @@ bool DocumentationFile(const std::string& name, const std::string& text) {
 void CompareTree(const std::string& cwd,
                  const std::vector<std::string>& patterns) {
   testutil::TempDir home;
-  golang::BuildContext ctx;
-  ctx.release = kToolchainRelease;
-  // The toolchain's default experiments for the platform (linux/amd64).
-  auto experiments = load::Experiments(kToolchainRelease, ctx.goos, ctx.goarch, "");
-  ASSERT_TRUE(experiments.ok()) << experiments.error->Message();
-  ctx.experiments = experiments.value;
+  // The toolchain's release, and its default experiments and feature tags
+  // for the platform (linux/amd64).
+  load::Settings s;
+  s.goroot = testutil::OracleGoroot();
+  lumbra::ErrorPtr err = load::ReadTreeSettings(load::SettingsSource{}, &s);
+  ASSERT_FALSE(err) << err->Message();
+  const golang::BuildContext ctx = load::MakeBuildContext(s);
   std::vector<Listed> listed = GoList(cwd, patterns, home);
   ASSERT_GT(listed.size(), 100u);
   int files = 0, documentation = 0;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include "tests/testutil/testutil.h"
 
@@ -31,9 +33,17 @@ const char* const kFileLists[] = {"GoFiles",   "CgoFiles",     "CFiles",    "CXX
 // A go list template printing, for every package with Go or cgo files (the
 // packages that the walk stores), its directory and each of its files joined
 // to it, one per line.
-std::string InstallTemplate() {
-  std::string t = "{{if or .GoFiles .CgoFiles}}{{$d := .Dir}}{{$d}}\n";
+//
+// For every platform (--all-platforms), the packages with Go files that the
+// build constraints exclude count too, and those files are added (go list's
+// IgnoredGoFiles leaves out the names beginning with "_" or ".", as lumbra
+// does in this mode).
+std::string InstallTemplate(bool allPlatforms = false) {
+  std::string t = allPlatforms ? "{{if or .GoFiles .CgoFiles .IgnoredGoFiles}}"
+                               : "{{if or .GoFiles .CgoFiles}}";
+  t += "{{$d := .Dir}}{{$d}}\n";
   for (const char* list : kFileLists) t += std::string("{{range .") + list + "}}{{$d}}/{{.}}\n{{end}}";
+  if (allPlatforms) t += "{{range .IgnoredGoFiles}}{{$d}}/{{.}}\n{{end}}";
   return t + "{{end}}";
 }
 
@@ -146,6 +156,75 @@ TEST_F(ReportOracle, ToInstall) {
     Compare(std::string(p->path) + " --to-install",
             GoList(InstallTemplate(), {std::string(p->path) + "/..."}), got);
   }
+}
+
+// Build tags (from --tags and from GOFLAGS) and every platform's files, on
+// standard-library trees (walked with GOPATH set to GOROOT, so that every
+// record is a standard package) and on projects with files for many
+// platforms. go list gets every directory by its import path.
+TEST_F(ReportOracle, ToInstallWithTagsAndEveryPlatform) {
+  const std::string goroot = testutil::OracleGoroot();
+  struct Tree {
+    std::string gopath, path;
+  };
+  std::vector<Tree> trees = {{goroot, "net"}, {goroot, "os"}, {goroot, "math"},
+                             {goroot, "syscall"}, {goroot, "hash"}};
+  for (const char* path : {"golang.org/x/sys", "github.com/spf13/afero", "golang.org/x/tools"}) {
+    if (access((std::string(kGopath) + "/src/" + path).c_str(), R_OK) == 0) {
+      trees.push_back({kGopath, path});
+    }
+  }
+  // Tags that standard packages and these projects test for.
+  const std::string tags = "netgo,osusergo,purego,math_big_pure_go,appengine,go1.99";
+  struct Setting {
+    std::string tags_arg, goflags;  // lumbra's --tags (when not "-") and GOFLAGS
+    std::string go_tags;            // what go list gets
+  };
+  const Setting settings[] = {
+      {"-", "", ""},
+      {tags, "", tags},
+      {"-", "-tags=" + tags, tags},
+      {"netgo osusergo", "-tags=purego", "netgo,osusergo"},
+  };
+  const testutil::RunOptions base = env_;
+  const RE2 skipped(kSkippedByGoList);
+  for (const Tree& tree : trees) {
+    // Every directory the walk lists, by import path: a pattern such as
+    // P/... would leave out those whose Go files the constraints all
+    // exclude.
+    std::vector<std::string> dirs = {tree.path};
+    const std::string src = tree.gopath + "/src/";
+    for (auto it = std::filesystem::recursive_directory_iterator(src + tree.path);
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+      if (!it->is_directory() || it->is_symlink()) continue;
+      std::string rel = it->path().string().substr(src.size());
+      if (rel.ends_with("/vendor") || RE2::PartialMatch(rel, skipped)) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      dirs.push_back(rel);
+    }
+    for (const Setting& setting : settings) {
+      for (bool all : {false, true}) {
+        env_ = base;
+        env_.env["GOPATH"] = tree.gopath;
+        env_.env["GOFLAGS"] = setting.goflags;
+        Project p{tree.path.c_str(), {"-r", kSkippedByGoList}};
+        std::vector<std::string> args = {"--to-install"};
+        if (all) args.push_back("--all-platforms");
+        if (setting.tags_arg != "-") args.insert(args.end(), {"--tags", setting.tags_arg});
+        std::string what = tree.path;
+        for (const auto& a : args) what += " " + a;
+        what += " GOFLAGS=" + setting.goflags;
+        const std::vector<std::string> got = Lumbra(p, args);
+        env_.env["GOFLAGS"] = "";
+        std::vector<std::string> go_args = {"-tags", setting.go_tags};
+        go_args.insert(go_args.end(), dirs.begin(), dirs.end());
+        Compare(what, GoList(InstallTemplate(all), go_args), got);
+      }
+    }
+  }
+  env_ = base;
 }
 
 TEST_F(ReportOracle, Provided) {

@@ -19,7 +19,6 @@
 #include "pkg/golang/quote.h"
 #include "pkg/base/fscache.h"
 #include "pkg/util/internal/load/dirscan.h"
-#include "pkg/util/internal/load/experiment.h"
 #include "pkg/util/internal/load/modpath.h"
 #include "pkg/util/internal/load/settings.h"
 #include "tests/testutil/residuals.h"
@@ -340,12 +339,10 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
   s.goarch = pf.goarch;
   s.cgo_enabled = cgo;
   s.cwd = "/";
-  s.release = load::GorootRelease(goroot);
-  for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
-  // The toolchain's default experiments for the platform.
-  auto experiments = load::Experiments(s.release, s.goos, s.goarch, "");
-  EXPECT_TRUE(experiments.ok()) << experiments.error->Message();
-  s.experiments = experiments.value;
+  // The release, and the toolchain's default experiments and feature tags
+  // for the platform.
+  lumbra::ErrorPtr err = load::ReadTreeSettings(load::SettingsSource{}, &s);
+  EXPECT_FALSE(err) << err->Message();
 
   load::ModuleImports modules(s, fs);
   JsonReader reader(r.out);

@@ -45,6 +45,7 @@ ErrorPtr RunAction(util::SettingsPtr settings, const Options& o) {
   process_run = util::StartRun(std::move(settings)).release();
   util::PackageInfoCollector c(*process_run, ignore.value, o.extensions);
   c.allPlatforms = o.all_platforms;
+  c.parseDuringWalk = o.json || (o.provided && !o.tests);
   if (ErrorPtr err = c.CollectPackageInfos(o.package_path)) return err;
   ReportSwitches s;
   s.all_deps = o.all_deps;

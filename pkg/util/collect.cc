@@ -23,6 +23,12 @@ bool OutsideSrc(const std::string& packagePath) {
   return joined != "src" && joined.rfind("src/", 0) != 0;
 }
 
+// A package path written as a file-system path rather than an import path.
+bool LooksLikeFilePath(const std::string& packagePath) {
+  return packagePath.starts_with("/") || packagePath.starts_with("./") ||
+         packagePath.find("/src/") != std::string::npos;
+}
+
 // The walk callback: holds the collector, the "src" directory and the
 // listing function for one walk.
 class Collector {
@@ -71,6 +77,7 @@ class Collector {
     if (p != nullptr && ((p->GoFiles && !p->GoFiles->empty()) ||
                          (p->CgoFiles && !p->CgoFiles->empty()))) {
       c_.packageInfos[rel] = p;
+      if (c_.parses) c_.parses->Add(SourceFiles(*p));
     } else {
       KeepExcluded(rel, p);
     }
@@ -130,7 +137,11 @@ lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs, const s
     if (colon == std::string_view::npos) break;
     rest.remove_prefix(colon + 1);
   }
-  return {{}, lumbra::MakeError("Path " + packagePath + " not found on " + gopath)};
+  std::string message = "Path " + packagePath + " not found on " + gopath;
+  if (LooksLikeFilePath(packagePath)) {
+    message += "\n--package-path takes an import path below the src directory of a GOPATH entry";
+  }
+  return {{}, lumbra::MakeError(message)};
 }
 
 lumbra::ErrorPtr CollectPackageInfosWith(PackageInfoCollector& c, lumbra::FsCache& fs,
@@ -156,6 +167,7 @@ PackageInfoCollector::PackageInfoCollector(load::RunContext& the_run, const Igno
 
 lumbra::ErrorPtr PackageInfoCollector::CollectPackageInfos(const std::string& path) {
   load::RunContext& r = *run;
+  if (parseDuringWalk && !parses) parses = std::make_unique<ParseAhead>(r.readahead->pool());
   const std::string& gopath = r.settings.gopath_env;
   // Workers list and scan the project's directories ahead of the walk.
   if (lumbra::Result<PackageLocation> loc = findPackageLocation(r.fs, gopath, path);

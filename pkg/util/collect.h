@@ -26,7 +26,9 @@ struct PackageLocation {
 
 // The first entry of `gopath` (the GOPATH value, split at ":", empty
 // entries kept; "" when GOPATH is unset) whose src/`packagePath` exists
-// without error. Fails with "GOPATH not set" or "Path %v not found on %v".
+// without error. Fails with "GOPATH not set" or "Path %v not found on %v";
+// when the path looks like a file-system path (it begins with "/" or "./"
+// or holds "/src/"), a second line says what the option takes.
 lumbra::Result<PackageLocation> findPackageLocation(lumbra::FsCache& fs, const std::string& gopath,
                                                    const std::string& packagePath);
 

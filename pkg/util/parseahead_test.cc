@@ -2,47 +2,78 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "pkg/golang/parser.h"
 #include "tests/testutil/testutil.h"
 
 namespace util {
 namespace {
 
-std::string Show(const lumbra::Result<golang::File>& r) {
-  if (!r.ok()) return "error: " + r.error->Message();
-  std::string out = r.value.package_name;
-  for (const golang::ImportSpec& spec : r.value.imports) out += " " + spec.path;
+std::string Show(const ParsedFile& f) {
+  if (f.error) return "error: " + f.error->Message();
+  std::string out = f.is_main ? "main" : "other";
+  for (const std::string& path : f.imports) out += " " + path;
   return out;
 }
 
-// Every result taken, with or without workers, is ParseFile's: the parses,
-// the syntax errors, a file that is missing, a directory and a FIFO (which
-// no worker waits on).
-TEST(ParseAheadTest, ResultsAreParseFilesInOrder) {
+// What ParseFile says of a file, cut as ParsedFile cuts it.
+std::string ShowParseFile(const std::string& path) {
+  lumbra::Result<golang::File> r = golang::ParseFile(path);
+  if (!r.ok()) return "error: " + r.error->Message();
+  if (r.value.package_name != "main") return "other";
+  std::string out = "main";
+  for (const golang::ImportSpec& spec : r.value.imports) {
+    out += " " + spec.path.substr(1, spec.path.size() - 2);
+  }
+  return out;
+}
+
+// Every result taken, with or without workers, in the order handed in or
+// another, is ParseFile's: the parses, the syntax errors, a file that is
+// missing, a directory and a FIFO (which no worker waits on), and a path
+// never handed in.
+TEST(ParseAheadTest, ResultsAreParseFiles) {
   testutil::TempDir t;
   std::vector<std::string> paths;
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 300; ++i) {
     std::string name = "f" + std::to_string(i) + ".go";
-    t.Write(name, i % 7 == 3 ? "package p\nfunc (" : "package p" + std::to_string(i) + "\nimport \"fmt\"\n");
+    if (i % 7 == 3) {
+      t.Write(name, "package p\nfunc (");
+    } else if (i % 5 == 1) {
+      t.Write(name, "package main\nimport (\n\t\"fmt\"\n\tx `a\\b`\n)\n");
+    } else {
+      t.Write(name, "package p" + std::to_string(i) + "\nimport \"fmt\"\n");
+    }
     paths.push_back(t.Sub(name));
   }
   t.Mkdir("dir.go");
   ASSERT_EQ(::mkfifo(t.Sub("fifo.go").c_str(), 0644), 0);
   paths.insert(paths.begin() + 10, {t.Sub("missing.go"), t.Sub("dir.go"), t.Sub("fifo.go")});
   std::vector<std::string> want;
-  for (const std::string& p : paths) want.push_back(Show(golang::ParseFile(p)));
+  for (const std::string& p : paths) want.push_back(ShowParseFile(p));
 
   for (size_t workers : {0, 1, 7}) {
-    SCOPED_TRACE(workers);
-    lumbra::WorkPool pool(workers);
-    ParseAhead files(&pool, paths);
-    for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(Show(files.Take(i)), want[i]) << paths[i];
+    for (bool reversed : {false, true}) {
+      SCOPED_TRACE(std::to_string(workers) + (reversed ? " reversed" : ""));
+      lumbra::WorkPool pool(workers);
+      ParseAhead files(&pool);
+      // Handed in in two parts, the second repeating some of the first.
+      files.Add(std::vector<std::string>(paths.begin(), paths.begin() + 150));
+      files.Add(std::vector<std::string>(paths.begin() + 100, paths.end()));
+      for (size_t k = 0; k < paths.size(); ++k) {
+        size_t i = reversed ? paths.size() - 1 - k : k;
+        EXPECT_EQ(Show(files.Take(paths[i])), want[i]) << paths[i];
+      }
+    }
   }
-  ParseAhead alone(nullptr, paths);
-  EXPECT_EQ(Show(alone.Take(0)), want[0]);
+  ParseAhead alone(nullptr);
+  EXPECT_EQ(Show(alone.Take(paths[5])), want[5]);
 }
 
 // A taker that stops early (at an error) leaves the queued parses to do
@@ -56,8 +87,9 @@ TEST(ParseAheadTest, AbandonedEarly) {
   }
   lumbra::WorkPool pool(3);
   {
-    ParseAhead files(&pool, paths);
-    EXPECT_EQ(Show(files.Take(0)), "p");
+    ParseAhead files(&pool);
+    files.Add(paths);
+    EXPECT_EQ(Show(files.Take(paths[0])), "other");
   }
   std::atomic<bool> ran{false};
   pool.Submit({[&] { ran = true; }}, lumbra::WorkPool::kLater);

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "pkg/base/path.h"
-#include "pkg/golang/parser.h"
 #include "pkg/util/internal/load/context.h"
 #include "pkg/util/parseahead.h"
 #include "pkg/util/util.h"
@@ -17,19 +16,16 @@ bool HasTestFiles(const load::PackagePublic& pkg) {
   return pkg.TestGoFiles && !pkg.TestGoFiles->empty();
 }
 
-// The import paths of a parsed file as written: each literal without its
-// delimiting quotes or back-quotes, escapes left as they are.
-std::vector<std::string> RawImportPaths(const golang::File& file) {
+}  // namespace
+
+std::vector<std::string> SourceFiles(const load::PackagePublic& pkg) {
   std::vector<std::string> paths;
-  paths.reserve(file.imports.size());
-  for (const golang::ImportSpec& spec : file.imports) {
-    const std::string& lit = spec.path;
-    paths.push_back(lit.size() >= 2 ? lit.substr(1, lit.size() - 2) : std::string());
+  for (const load::StringList* list : {&pkg.GoFiles, &pkg.CgoFiles}) {
+    if (!*list) continue;
+    for (const std::string& name : **list) paths.push_back(lumbra::JoinPath({pkg.Dir, name}));
   }
   return paths;
 }
-
-}  // namespace
 
 lumbra::Result<std::vector<std::string>> PackageInfoCollector::BuildPackageTree(bool includeMain,
                                                                                  bool tests) {
@@ -41,30 +37,27 @@ lumbra::Result<std::vector<std::string>> PackageInfoCollector::BuildPackageTree(
     return {std::move(result), nullptr};
   }
 
-  // Every file is parsed in this order; workers parse ahead of it.
-  std::vector<std::string> paths;
-  for (const auto& [rel, pkg] : packageInfos) {
-    for (const load::StringList* list : {&pkg->GoFiles, &pkg->CgoFiles}) {
-      if (!*list) continue;
-      for (const std::string& name : **list) paths.push_back(lumbra::JoinPath({pkg->Dir, name}));
-    }
+  // Every file is parsed in this order; workers parse ahead of it, from
+  // the walk on when it handed them in. Those are taken once: a later call
+  // parses anew.
+  std::unique_ptr<ParseAhead> files = std::move(parses);
+  if (!files) {
+    files = std::make_unique<ParseAhead>(run != nullptr ? run->readahead->pool() : nullptr);
+    for (const auto& [rel, pkg] : packageInfos) files->Add(SourceFiles(*pkg));
   }
-  ParseAhead files(run != nullptr ? run->readahead->pool() : nullptr, std::move(paths));
-  size_t next = 0;
 
   for (const auto& [rel, pkg] : packageInfos) {
     int counted = 0;
     for (const load::StringList* list : {&pkg->GoFiles, &pkg->CgoFiles}) {
       if (!*list) continue;
       for (const std::string& name : **list) {
-        lumbra::Result<golang::File> parsed = files.Take(next++);
-        if (!parsed.ok()) return {{}, parsed.error};
-        const bool is_main = parsed.value.package_name == "main";
+        ParsedFile parsed = files->Take(lumbra::JoinPath({pkg->Dir, name}));
+        if (parsed.error) return {{}, std::move(parsed.error)};
         // Kept for BuildArtifact's "main" part (see util.h).
-        if (is_main && name != "doc.go") {
-          mainFiles[lumbra::JoinPath({pkg->ImportPath, name})] = RawImportPaths(parsed.value);
+        if (parsed.is_main && name != "doc.go") {
+          mainFiles[lumbra::JoinPath({pkg->ImportPath, name})] = std::move(parsed.imports);
         }
-        if (includeMain || !is_main) ++counted;
+        if (includeMain || !parsed.is_main) ++counted;
       }
     }
     if (counted > 0) result.push_back(rel);

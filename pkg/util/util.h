@@ -17,6 +17,7 @@
 
 #include "pkg/base/error.h"
 #include "pkg/util/ignore.h"
+#include "pkg/util/parseahead.h"
 #include "pkg/util/internal/load/record.h"
 
 namespace load {
@@ -71,6 +72,12 @@ struct PackageInfoCollector {
   std::map<std::string, bool> isStdPackages;
   // The run every listing goes through (its caches, its records).
   load::RunContext* run = nullptr;
+  // Set by the front end when the report parses every file of the project's
+  // packages (BuildPackageTree outside tests mode): the walk then hands
+  // each package's files to `parses` as it lists the package, so that
+  // workers parse them while the walk goes on.
+  bool parseDuringWalk = false;
+  std::unique_ptr<ParseAhead> parses;
 
   // Locates the project on GOPATH and walks it.
   lumbra::ErrorPtr CollectPackageInfos(const std::string& packagePath);
@@ -91,6 +98,10 @@ struct PackageInfoCollector {
   // Whether `pkg` is a standard-library package; successful answers are kept.
   lumbra::Result<bool> isStandard(const std::string& pkg);
 };
+
+// The paths of a package's files that BuildPackageTree parses (its Go and
+// cgo files), in that order.
+std::vector<std::string> SourceFiles(const load::PackagePublic& pkg);
 
 // Lists one path through the package loader. On success the record is the
 // run's own, shared with its cache.

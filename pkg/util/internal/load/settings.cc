@@ -331,33 +331,39 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
   s.gccgo = LookPath(source, EnvOr(source, "GCCGO", "gccgo"));
   s.threads = ThreadCount(source);
 
-  GorootVersion version = ReadGorootVersion(s.goroot);
-  s.release = version.release;
-  if (!version.name.empty()) {
-    s.release_warning = "lumbra: GOROOT " + s.goroot + " is " + version.name +
-                        "; rules are known up to go1." + std::to_string(kNewestKnownRelease) +
-                        "\n";
+  if (lumbra::ErrorPtr err = ReadTreeSettings(source, &s)) {
+    result.error = std::move(err);
+    return result;
   }
-  for (int i = 1; i <= s.release; ++i) s.release_tags.push_back("go1." + std::to_string(i));
-  lumbra::Result<std::vector<std::string>> features = ReadArchFeatures(source, s);
-  lumbra::Result<std::vector<std::string>> experiments =
-      Experiments(s.release, s.goos, s.goarch, EnvOr(source, "GOEXPERIMENT", ""));
-  // As the toolchain checks them: a bad experiment is named before a bad
-  // architecture setting.
-  for (const lumbra::ErrorPtr& err : {experiments.error, features.error}) {
-    if (err) {
-      result.error = std::make_shared<ToolchainError>(err->Message());
-      return result;
-    }
-  }
-  s.experiments = std::move(experiments.value);
-  s.arch_features = std::move(features.value);
   // GOFLAGS entries are split at white space, so the value holds none and
   // always splits.
   if (std::optional<std::string> tags = GoflagsTags(EnvOr(source, "GOFLAGS", ""))) {
     s.build_tags = SplitBuildTags(*tags).value;
   }
   return result;
+}
+
+lumbra::ErrorPtr ReadTreeSettings(const SettingsSource& source, Settings* s) {
+  GorootVersion version = ReadGorootVersion(s->goroot);
+  s->release = version.release;
+  if (!version.name.empty()) {
+    s->release_warning = "lumbra: GOROOT " + s->goroot + " is " + version.name +
+                         "; rules are known up to go1." + std::to_string(kNewestKnownRelease) +
+                         "\n";
+  }
+  s->release_tags.clear();
+  for (int i = 1; i <= s->release; ++i) s->release_tags.push_back("go1." + std::to_string(i));
+  lumbra::Result<std::vector<std::string>> features = ReadArchFeatures(source, *s);
+  lumbra::Result<std::vector<std::string>> experiments =
+      Experiments(s->release, s->goos, s->goarch, EnvOr(source, "GOEXPERIMENT", ""));
+  // As the toolchain checks them: a bad experiment is named before a bad
+  // architecture setting.
+  for (const lumbra::ErrorPtr& err : {experiments.error, features.error}) {
+    if (err) return std::make_shared<ToolchainError>(err->Message());
+  }
+  s->experiments = std::move(experiments.value);
+  s->arch_features = std::move(features.value);
+  return nullptr;
 }
 
 void FatalSettings(const lumbra::Error& err) {

@@ -89,6 +89,14 @@ class ToolchainError final : public lumbra::Error {
 // NAME") or a bad architecture setting ("invalid GOPPC64: ...").
 lumbra::Result<Settings> ReadSettings(const SettingsSource& source);
 
+// Fills in what `s` takes from its Go tree for its target (its goroot, goos
+// and goarch being set): the release, its tags and its warning, the
+// experiments and the architecture feature tags, with GOEXPERIMENT and the
+// architecture settings (GOAMD64 ...) from `source`. Fails as ReadSettings
+// does for those. ReadSettings calls it; so may a test that makes its own
+// settings.
+lumbra::ErrorPtr ReadTreeSettings(const SettingsSource& source, Settings* s);
+
 // Ends the run for a failure of ReadSettings: a ToolchainError with its
 // message and a line end on standard error and status 2, anything else
 // through lumbra::Fatal with status 1.
