@@ -148,6 +148,18 @@ TEST(BuildTags, ReachEveryReportAndTheStandardLibrary) {
   EXPECT_NE(json.out.find("\"ex/app\":[\"dep/x\"]"), std::string::npos) << json.out;
 }
 
+TEST(BuildTags, DecideTheFilesOfJsonRecords) {
+  Workspace w;
+  TaggedProject(w);
+  RunResult r = w.Lumbra({"--package-path", "ex/t", "--provided", "--format", "json"},
+                         {{"GOFLAGS", "-tags=foo"}});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"GoFiles\":[\"foo.go\",\"t.go\"],"
+                       "\"IgnoredGoFiles\":[\"bar.go\",\"fb.go\",\"notfoo.go\",\"w_windows.go\"]"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(BuildTags, AnUnclosedQuoteFailsBeforeTheWalk) {
   Workspace w;
   TaggedProject(w);

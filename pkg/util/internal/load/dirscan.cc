@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 #include <unordered_map>
 
 #include "pkg/base/errno.h"
@@ -112,6 +113,26 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
     msg += "\n" + e.String();
   }
   return msg;
+}
+
+// From release 21 an import path that is no valid path is not a syntax
+// error: when it is the parse's only kind of error, the file's first such
+// path gives "FILE:LINE:COL: invalid import path: PATH" (the path
+// unquoted, FILE as the directory scan names it).
+std::optional<std::string> InvalidImportPathText(const std::string& path,
+                                                 const lumbra::Error& error) {
+  constexpr std::string_view kInvalid = "invalid import path: ";
+  auto* list = dynamic_cast<const golang::ErrorList*>(&error);
+  if (list == nullptr || list->errors.empty()) return std::nullopt;
+  for (const golang::SyntaxError& e : list->errors) {
+    if (!e.msg.starts_with(kInvalid)) return std::nullopt;
+  }
+  const golang::SyntaxError& first = list->errors.front();
+  std::string literal = first.msg.substr(kInvalid.size());
+  std::optional<std::string> unquoted = golang::Unquote(literal);
+  golang::Position pos = first.pos;
+  pos.filename = path;
+  return pos.String() + ": " + std::string(kInvalid) + (unquoted ? *unquoted : literal);
 }
 
 // The per-directory scan: state carried from one file to the next.
@@ -238,7 +259,15 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
 
 bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
                             const Header& head, const lumbra::Result<golang::File>& parsed) {
-  if (!parsed.ok()) return Fail(SyntaxErrorText(settings_, *parsed.error));
+  if (!parsed.ok()) {
+    if (settings_.release >= 21) {
+      if (std::optional<std::string> bad = InvalidImportPathText(path, *parsed.error)) {
+        out_.error_has_position = true;
+        return Fail(std::move(*bad));
+      }
+    }
+    return Fail(SyntaxErrorText(settings_, *parsed.error));
+  }
   const golang::File& f = parsed.value;
   PackagePublic& p = out_.pkg;
 
@@ -266,13 +295,13 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
 
   if (!NoteImportComment(name, path, head.data, f)) return false;
 
-  ImportPositions& positions =
-      is_xtest ? out_.xtest_import_pos : is_test ? out_.test_import_pos : out_.import_pos;
   bool is_cgo = false;
+  std::vector<std::pair<std::string, golang::Position>> imports;
+  imports.reserve(f.imports.size());
   for (const golang::ImportSpec& spec : f.imports) {
     std::optional<std::string> ipath = golang::Unquote(spec.path);
     if (!ipath) continue;  // the parser has rejected such a path already
-    positions[*ipath].push_back(spec.path_pos);
+    imports.emplace_back(*ipath, spec.path_pos);
     if (*ipath != "C") continue;
     if (is_test) return Fail("use of cgo in test " + path + " not supported");
     int doc = spec.doc >= 0 ? spec.doc : SoleSpecDeclDoc(head.data, f, spec);
@@ -281,6 +310,14 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
       if (err) return Fail(err->Message());
     }
     is_cgo = true;
+  }
+
+  // From release 15 a file left out because cgo is off brings no imports
+  // (its #cgo lines above still count).
+  if (!(is_cgo && !settings_.cgo_enabled && settings_.release >= 15)) {
+    ImportPositions& positions =
+        is_xtest ? out_.xtest_import_pos : is_test ? out_.test_import_pos : out_.import_pos;
+    for (auto& [ipath, pos] : imports) positions[std::move(ipath)].push_back(pos);
   }
 
   if (is_cgo) {

@@ -37,6 +37,9 @@ struct DirScan {
   // import path. Null when the scan succeeded.
   lumbra::ErrorPtr error;
   bool no_go_files = false;  // `error` is one of the two "no buildable file" messages
+  // `error` gives its own file position ("FILE:LINE:COL: invalid import
+  // path: PATH", from release 21): the package's import chain is not shown.
+  bool error_has_position = false;
 };
 
 // How to scan.

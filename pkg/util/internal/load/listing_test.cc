@@ -336,6 +336,102 @@ TEST_F(LoadTest, ErrorsThatDependOnTheImporter) {
   EXPECT_EQ(inner->DepsErrors->front()->Err, "must be imported as vlib");
 }
 
+// From release 21 an import that breaks a rule of the importer's makes the
+// importer's own error (the first such import, at its position; the chain
+// ends at the importer), and the imported record stays clean among the
+// dependencies.
+TEST_F(LoadTest, ImportErrorsAreTheImportersOwnFromRelease21) {
+  Write("gopath/src/ex/lib/internal/priv/p.go", GoFile("priv"));
+  Write("gopath/src/ex/tool/main.go", GoFile("main"));
+  Write("gopath/src/ex/loc/rel/r.go", GoFile("rel"));
+  Write("gopath/src/ex/internal/i.go", GoFile("i", {"fmt", "ex/lib/internal/priv"}));
+  Write("gopath/src/ex/vendored/v.go", GoFile("vendored", {"ex/app/vendor/vlib"}));
+  Write("gopath/src/ex/app/inner/i.go", GoFile("inner", {"ex/app/vendor/vlib"}));
+  Write("gopath/src/ex/program/p.go", GoFile("program", {"ex/tool"}));
+  Write("gopath/src/ex/loc/l.go", GoFile("loc", {"./rel"}));
+  // Imports are taken in sorted order: the internal one (line 4) is first.
+  Write("gopath/src/ex/two/t.go", GoFile("two", {"ex/tool", "ex/lib/internal/priv"}));
+  Write("gopath/src/ex/top/t.go", GoFile("top", {"ex/internal"}));
+  Settings s = Run().settings;
+  s.release = 21;
+  Start(s);
+  struct Case {
+    const char* path;
+    const char* dep;  // the import concerned, as Deps holds it
+    std::string err;
+    const char* pos;
+  } cases[] = {
+      {"ex/internal", "ex/lib/internal/priv",
+       "use of internal package ex/lib/internal/priv not allowed", "ex/internal/i.go:4:8"},
+      {"ex/vendored", "ex/app/vendor/vlib", "use of vendored package not allowed",
+       "ex/vendored/v.go:3:8"},
+      {"ex/app/inner", "ex/app/vendor/vlib", "ex/app/vendor/vlib must be imported as vlib",
+       "ex/app/inner/i.go:3:8"},
+      {"ex/program", "ex/tool", "import \"ex/tool\" is a program, not an importable package",
+       "ex/program/p.go:3:8"},
+      {"ex/loc", "", "local import \"./rel\" in non-local package", "ex/loc/l.go:3:8"},
+      {"ex/two", "ex/lib/internal/priv", "use of internal package ex/lib/internal/priv not allowed",
+       "ex/two/t.go:4:8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    Package* p = List(c.path);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(p->Error, nullptr);
+    EXPECT_EQ(p->Error->Err, c.err);
+    EXPECT_EQ(p->Error->ImportStack, Strings{c.path});
+    EXPECT_EQ(p->Error->Pos, "gopath/src/" + std::string(c.pos));
+    EXPECT_TRUE(p->Incomplete);
+    EXPECT_FALSE(p->DepsErrors.has_value());
+    const std::string dep = *c.dep ? c.dep : "_" + Sub("gopath/src/ex/loc/rel");
+    const Strings deps = *p->Deps.Paths();
+    EXPECT_NE(std::find(deps.begin(), deps.end(), dep), deps.end());
+  }
+  // An importer of such a package sees the error among its dependencies'
+  // (in a new run: listed itself already, the error keeps its shorter chain).
+  Start(s);
+  Package* top = List("ex/top");
+  EXPECT_EQ(top->Error, nullptr);
+  EXPECT_TRUE(top->Incomplete);
+  ASSERT_TRUE(top->DepsErrors.has_value());
+  ASSERT_EQ(top->DepsErrors->size(), 1u);
+  EXPECT_EQ(top->DepsErrors->front()->ImportStack, (Strings{"ex/top", "ex/internal"}));
+  EXPECT_EQ(top->DepsErrors->front()->Pos, "gopath/src/ex/internal/i.go:4:8");
+}
+
+// From release 21 an invalid import path is no syntax error: the package's
+// error is "FILE:LINE:COL: invalid import path: PATH", whose chain ends at
+// the importer; a file with other syntax errors keeps the parser's texts.
+TEST_F(LoadTest, InvalidImportPathFromRelease21) {
+  Write("gopath/src/ex/bad/a.go", GoFile("bad", {"fmt", "bad path", "p q"}));
+  Write("gopath/src/ex/syntax/a.go", GoFile("syntax", {"bad path"}) + "import (\n");
+  Write("gopath/src/ex/top/t.go", GoFile("top", {"ex/bad"}));
+  Settings s = Run().settings;
+  s.release = 21;
+  Start(s);
+  Package* bad = List("ex/bad");
+  ASSERT_NE(bad->Error, nullptr);
+  const std::string want = Sub("gopath/src/ex/bad/a.go") + ":4:8: invalid import path: bad path";
+  EXPECT_EQ(bad->Error->Err, want);
+  EXPECT_EQ(bad->Error->Message(), want);  // no chain, no position of its own
+  EXPECT_TRUE(bad->Error->ImportStack.empty());
+  EXPECT_TRUE(bad->Incomplete);
+  Package* syntax = List("ex/syntax");
+  ASSERT_NE(syntax->Error, nullptr);
+  EXPECT_EQ(syntax->Error->Err.find("\ngopath/src/ex/syntax/a.go:3:8: invalid import path: \"bad path\""),
+            0u);
+  // In a new run, reached first as an import: the chain is the importer's.
+  Start(s);
+  Package* top = List("ex/top");
+  ASSERT_TRUE(top->DepsErrors.has_value());
+  const PackageError& e = *top->DepsErrors->front();
+  EXPECT_EQ(e.ImportStack, Strings{"ex/top"});
+  EXPECT_EQ(e.Pos, "gopath/src/ex/top/t.go:3:8");
+  EXPECT_EQ(e.Err, want);
+  // Listed itself later, the shorter chain replaces it.
+  EXPECT_TRUE(List("ex/bad")->Error->ImportStack.empty());
+}
+
 // A dependency reached both as the shared record (through an import that
 // may use it) and as a copy carrying this importer's error: whichever comes
 // first in import order, the copy with the error is the one among the

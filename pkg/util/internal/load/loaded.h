@@ -24,12 +24,18 @@ struct StaleState {
   bool settled = false;       // found not stale; the rules' answer is kept
   bool reached_deps = false;  // ...by a rule after rule 10, so it depends on the deps
   bool seen_early = false;    // its flag was visible to others before its evaluation
+  uint64_t evaluated = 0;     // from release 20: the listing that last evaluated it
 };
 
 // A loaded package. Owned by the loader's package cache for the whole run.
 struct Package : PackagePublic {
   // The records of the resolved imports, in Imports order ("C" left out).
   std::vector<Package*> imports;
+  // From release 20, what a build of the package compiles against: the
+  // records of its resolved imports, then those of the implicit
+  // dependencies that the toolchain itself adds (staleness walks these),
+  // without the imports that led back to the package through a cycle.
+  std::vector<Package*> build_imports;
 
   std::string target;     // the internal install target (may be set where Target is "")
   std::string build_id;   // computed when loading ran to its end

@@ -154,7 +154,13 @@ bool Loader::StartImports(const ImportCall& call, Package* p) {
   if (!p->Imports) p->Imports.emplace();
   frame.paths = *p->Imports;
   frame.written = frame.paths.size();
-  for (std::string& implicit : ImplicitImports(*p)) frame.paths.push_back(std::move(implicit));
+  std::vector<std::string> implicit = ImplicitImports(*p);
+  if (settings_.release >= 24) {
+    frame.toolchain_implicit = implicit;
+  } else if (settings_.release >= 20) {
+    frame.toolchain_implicit = ToolchainImplicitImports(*p);
+  }
+  for (std::string& path : implicit) frame.paths.push_back(std::move(path));
   p->loading = true;
   frames_.push_back(std::move(frame));
   return true;
@@ -179,6 +185,7 @@ Package* Loader::Drive(Package* result) {
       auto pos = top.pkg->import_pos.find(path);
       if (pos != top.pkg->import_pos.end()) call.pos = &pos->second;
       call.use_vendor = true;
+      call.implicit = top.next > top.written;
       result = Begin(call);  // may push a frame
       continue;
     }
@@ -208,6 +215,14 @@ void Loader::Accept(Frame& frame, Package* child) {
   AddDeps(frame, deps.data(), deps.data() + deps.size());
   if (i < frame.written) (*p->Imports)[i] = child->ImportPath;
   frame.imports.push_back(child);
+  if (settings_.release >= 20 &&
+      (i < frame.written || std::find(frame.toolchain_implicit.begin(),
+                                      frame.toolchain_implicit.end(),
+                                      written) != frame.toolchain_implicit.end()) &&
+      std::find(frame.closes_cycle.begin(), frame.closes_cycle.end(), i) ==
+          frame.closes_cycle.end()) {
+    p->build_imports.push_back(child);
+  }
   if (child->Incomplete) p->Incomplete = true;
 }
 
@@ -294,9 +309,20 @@ Package* Loader::Reuse(Package* p) {
       p->Error->IsImportCycle = true;
     }
     p->Incomplete = true;
+    // The import of p that led back to it closes the cycle: a build of p
+    // would not wait for it.
+    if (p->loading && settings_.release >= 20) {
+      for (auto f = frames_.rbegin(); f != frames_.rend(); ++f) {
+        if (f->pkg != p) continue;
+        f->closes_cycle.push_back(f->next - 1);
+        break;
+      }
+    }
   }
-  if (p->Error && !p->Error->IsImportCycle && ShorterThan(stack_, p->Error->ImportStack)) {
-    p->Error->ImportStack = stack_;
+  if (p->Error && !p->Error->IsImportCycle) {
+    std::vector<std::string> chain = stack_;
+    if (p->Error->chain_ends_at_importer) chain.pop_back();
+    if (ShorterThan(chain, p->Error->ImportStack)) p->Error->ImportStack = std::move(chain);
   }
   return p;
 }
@@ -320,8 +346,21 @@ Package* Loader::End(const ImportCall& call, Package* p, bool is_new) {
 }
 
 // A copy of `p` that carries an error of this import alone; the cached
-// record stays as it is.
+// record stays as it is. From release 21 the error is the importer's own
+// instead, at the import's position, and `p` is left as it is.
 Package* Loader::WithError(const ImportCall& call, Package* p, std::string err, bool incomplete) {
+  if (settings_.release >= 21) {
+    Package* importer = call.parent;
+    if (!importer->Error) {
+      importer->Error = NewError(std::move(err));
+      importer->Error->ImportStack.pop_back();  // the chain ends at the importer
+      if (call.pos != nullptr && !call.pos->empty()) {
+        importer->Error->Pos = PosString(call.pos->front());
+      }
+    }
+    importer->Incomplete = true;
+    return p;
+  }
   Package* copy = NewPackage();
   *copy = *p;
   copy->Error = NewError(std::move(err));
@@ -332,9 +371,9 @@ Package* Loader::WithError(const ImportCall& call, Package* p, std::string err, 
 
 // The checks made on every import, because they depend on the importer:
 // internal and vendor visibility, vendor paths written out, programs and
-// local packages imported.
+// local packages imported. From release 21 the texts name the package.
 Package* Loader::PostChecks(const ImportCall& call, Package* p) {
-  if (stack_.size() <= 1 || call.parent == nullptr) return p;
+  if (stack_.size() <= 1 || call.parent == nullptr || call.implicit) return p;
   auto visible = [&](std::optional<size_t> index) {
     if (!index) return true;
     size_t i = *index;
@@ -348,15 +387,20 @@ Package* Loader::PostChecks(const ImportCall& call, Package* p) {
     PathExpander& paths = modules_.paths();
     return lumbra::PathHasPrefix(paths.Expand(src), paths.Expand(parent));
   };
+  const bool named = settings_.release >= 21;
   if (!visible(FindInternal(p->ImportPath))) {
-    return WithError(call, p, "use of internal package not allowed", true);
+    return WithError(call, p,
+                     named ? "use of internal package " + p->ImportPath + " not allowed"
+                           : std::string("use of internal package not allowed"),
+                     true);
   }
   if (call.use_vendor) {
     if (!visible(FindVendor(p->ImportPath))) {
       return WithError(call, p, "use of vendored package not allowed", true);
     }
     if (auto i = FindVendor(call.path)) {
-      return WithError(call, p, "must be imported as " + call.path.substr(*i + 7), true);
+      std::string as = "must be imported as " + call.path.substr(*i + 7);
+      return WithError(call, p, named ? call.path + " " + as : as, true);
     }
   }
   if (p->is_cmd && call.parent->Dir != p->Dir) {

@@ -34,6 +34,7 @@ struct ImportCall {
   Package* parent = nullptr;                           // null for a listed path
   const std::vector<golang::Position>* pos = nullptr;  // where the import is written
   bool use_vendor = false;                             // resolve against vendor trees
+  bool implicit = false;  // an implicit dependency: no rule of the importer's applies
 };
 
 // A dependency as Deps holds it, and a list of them.
@@ -76,6 +77,13 @@ class Loader {
     DepRecords extra;
     std::unordered_map<std::string_view, size_t> extra_index;
     std::vector<Package*> imports;
+    // From release 20: which of the implicit paths the toolchain itself
+    // adds, whose records go to the package's build_imports.
+    std::vector<std::string> toolchain_implicit;
+    // From release 20: the indexes in `paths` of the imports whose loading
+    // reached this package again (each closes an import cycle); they are
+    // left out of build_imports.
+    std::vector<size_t> closes_cycle;
   };
 
   // The work stack (see listing.h for the life of one frame). Each of Begin,
@@ -135,6 +143,11 @@ class Loader {
   // command on arm), runtime/internal/sys for the runtime's own packages;
   // none that would make a cycle the sources do not have.
   std::vector<std::string> ImplicitImports(const Package& p);
+  // The implicit dependencies the toolchain itself adds: unsafe,
+  // runtime/cgo and syscall for a cgo or SWIG package, sync for SWIG,
+  // simd/internal/bridge beside simd (release 27 on amd64, arm64, wasm),
+  // runtime (and math on arm) for a command; none that makes a cycle.
+  std::vector<std::string> ToolchainImplicitImports(const Package& p);
   // Whether the standard package `dep` imports the standard `path`, directly
   // or not (closures_ keeps each dep's answer set).
   bool DependsOn(const std::string& dep, const std::string& path);

@@ -2,6 +2,8 @@
 // package, depends on without importing them.
 #include "pkg/util/internal/load/loader.h"
 
+#include <algorithm>
+
 #include "pkg/base/path.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/vendor.h"
@@ -30,7 +32,8 @@ bool Loader::DependsOn(const std::string& dep, const std::string& path) {
         const DirScan& scan = PeekScan(dir, q, !HasVendorElement(q));
         if (scan.pkg.Imports) imports = *scan.pkg.Imports;
       }
-      if (q == "runtime" || (q.starts_with("runtime/internal/") && q != "runtime/internal/sys")) {
+      if (settings_.release < 24 &&
+          (q == "runtime" || (q.starts_with("runtime/internal/") && q != "runtime/internal/sys"))) {
         imports.push_back("runtime/internal/sys");
       }
       VendorParent parent{settings_.goroot, dir, q, false};
@@ -45,10 +48,14 @@ bool Loader::DependsOn(const std::string& dep, const std::string& path) {
   return it->second.count(path) != 0;
 }
 
-// The implicit dependencies of a package, in loading order. An implicit
-// dependency is left out of a standard package that it itself depends on:
-// adding it would make a cycle that the sources do not have.
+// The implicit dependencies of a package, in loading order: from release 24
+// the toolchain's own, before that the older set, which gives every package
+// outside the runtime the runtime and the runtime's own packages
+// runtime/internal/sys. An implicit dependency is left out of a standard
+// package that it itself depends on: adding it would make a cycle that the
+// sources do not have.
 std::vector<std::string> Loader::ImplicitImports(const Package& p) {
+  if (settings_.release >= 24) return ToolchainImplicitImports(p);
   const std::string& path = p.ImportPath;
   const bool std_pkg = p.Standard && !p.cmdline;
   auto is = [&](std::string_view name) { return std_pkg && path == name; };
@@ -70,6 +77,38 @@ std::vector<std::string> Loader::ImplicitImports(const Package& p) {
   if ((is("runtime") || runtime_internal) && path != "runtime/internal/sys" &&
       !cyclic("runtime/internal/sys")) {
     out.push_back("runtime/internal/sys");
+  }
+  return out;
+}
+
+std::vector<std::string> Loader::ToolchainImplicitImports(const Package& p) {
+  const std::string& path = p.ImportPath;
+  const bool std_pkg = p.Standard && !p.cmdline;
+  auto is = [&](std::string_view name) { return std_pkg && path == name; };
+  auto cyclic = [&](const std::string& dep) {
+    return std_pkg && (path == dep || DependsOn(dep, path));
+  };
+  std::vector<std::string> out;
+  auto add = [&](const char* dep) {
+    if (!cyclic(dep)) out.push_back(dep);
+  };
+  auto any = [](const StringList& list) { return list && !list->empty(); };
+  const bool swig = any(p.SwigFiles) || any(p.SwigCXXFiles);
+  if (any(p.CgoFiles) || swig) {
+    add("unsafe");
+    if (!is("runtime/cgo")) add("runtime/cgo");
+    if (!is("runtime/cgo") && !is("runtime/race") && !is("runtime/msan")) add("syscall");
+  }
+  if (swig) add("sync");
+  // The simd package's architecture bridge, where the compiler has one.
+  const std::string& arch = settings_.goarch;
+  if (settings_.release >= 27 && (arch == "amd64" || arch == "arm64" || arch == "wasm") &&
+      p.Imports && std::find(p.Imports->begin(), p.Imports->end(), "simd") != p.Imports->end()) {
+    add("simd/internal/bridge");
+  }
+  if (p.is_cmd) {
+    add("runtime");
+    if (arch == "arm") add("math");
   }
   return out;
 }

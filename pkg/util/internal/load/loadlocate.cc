@@ -172,6 +172,10 @@ void Loader::Scan(Package* p, const ScanOptions& options) {
   if (!scan.error) return;
   SetError(p, scan.error->Message());
   if (scan.no_go_files) p->Error->kind = PackageError::Kind::kNoGoFiles;
+  if (scan.error_has_position) {
+    p->Error->ImportStack.pop_back();
+    p->Error->chain_ends_at_importer = true;
+  }
 }
 
 }  // namespace load

@@ -35,6 +35,9 @@ class PackageError final : public lumbra::Error {
     kNoGoFiles,
   };
   Kind kind = Kind::kOther;
+  // The chain ends at the importer of the failing package, not at the
+  // package itself (an error whose text gives its own file position).
+  bool chain_ends_at_importer = false;
 
   // The error text:
   //   cycle:            Err "\npackage " stack joined by "\n\timports " "\n"

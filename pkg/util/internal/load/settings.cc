@@ -22,6 +22,7 @@
 #include "pkg/util/internal/load/archfeatures.h"
 #include "pkg/util/internal/load/buildtags.h"
 #include "pkg/util/internal/load/experiment.h"
+#include "pkg/util/internal/load/godebug.h"
 
 // The build system passes the GOROOT it chose; this is the one for a build
 // that does not.
@@ -330,6 +331,7 @@ lumbra::Result<Settings> ReadSettings(const SettingsSource& source) {
   s.go386 = EnvOr(source, "GO386", "sse2");
   s.gccgo = LookPath(source, EnvOr(source, "GCCGO", "gccgo"));
   s.threads = ThreadCount(source);
+  s.install_goroot = GodebugValue(EnvOr(source, "GODEBUG", ""), "installgoroot") == "all";
 
   if (lumbra::ErrorPtr err = ReadTreeSettings(source, &s)) {
     result.error = std::move(err);

@@ -30,6 +30,9 @@ struct Settings {
   int release = 9;              // the GOROOT's release N: tags go1.1 .. go1.N
   std::vector<std::string> release_tags;
   std::vector<std::string> experiments;  // the toolchain experiments that are on
+  // GODEBUG holds installgoroot=all: standard packages keep their archive
+  // targets in GOROOT from release 20 on.
+  bool install_goroot = false;
   std::vector<std::string> arch_features;  // the feature tags: amd64.v1 ...
   // For a tree whose release rules are not known: the line (with its line
   // end) to show on standard error at start; else "".

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pkg/base/concat.h"
 #include "pkg/base/errno.h"
 #include "pkg/base/fatal.h"
 #include "pkg/base/file.h"
@@ -19,6 +20,9 @@ namespace load {
 namespace {
 
 using lumbra::ErrnoText;
+
+// The start of a reason that names the stale dependency it comes from.
+constexpr std::string_view kStaleDependency = "stale dependency: ";
 
 bool Newer(const struct stat& a, const struct stat& b) {
   if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec > b.st_mtim.tv_sec;
@@ -160,6 +164,63 @@ void Evaluate(const Inputs& in, Memo& m, Package* p, State& st, const char** mis
   settle(newness.reason, true);
 }
 
+// Staleness from release 20, where nothing of GOROOT is installed and an
+// empty build cache is assumed: every package must be built but "unsafe",
+// and a package listed itself that has no Go or cgo files and no error.
+void EvaluateUncached(uint64_t epoch, Package* p, bool listed) {
+  StateOf(p).evaluated = epoch;
+  const bool no_files = !(p->GoFiles && !p->GoFiles->empty()) &&
+                        !(p->CgoFiles && !p->CgoFiles->empty());
+  if (((p->Goroot || p->Standard) && p->ImportPath == "unsafe") ||
+      (listed && no_files && !p->Error)) {
+    p->Stale = false;
+    p->StaleReason.clear();
+    return;
+  }
+  p->Stale = true;
+  // The first stale import that passes on a dependency's reason, else the
+  // first stale import, in the order the imports were loaded (Imports, then
+  // the implicit dependencies). An import not evaluated yet in this listing
+  // (one that closes an import cycle) does not count.
+  const Package* first = nullptr;
+  for (Package* d : p->build_imports) {
+    if (d == nullptr || StateOf(d).evaluated != epoch || !d->Stale) continue;
+    if (d->StaleReason.starts_with(kStaleDependency)) {
+      p->StaleReason = d->StaleReason;
+      return;
+    }
+    if (first == nullptr) first = d;
+  }
+  p->StaleReason = first != nullptr ? lumbra::Concat(kStaleDependency, first->ImportPath)
+                                    : std::string("build ID mismatch");
+}
+
+// The walk of ComputeStale from release 20: every package reachable from
+// `listed`, imports first, evaluated anew.
+void ComputeUncached(uint64_t epoch, Package* listed) {
+  struct Frame {
+    Package* p;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack;
+  StateOf(listed).epoch = epoch;
+  stack.push_back({listed});
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.p->build_imports.size()) {
+      Package* c = f.p->build_imports[f.next++];
+      if (c == nullptr) continue;
+      State& cs = StateOf(c);
+      if (cs.epoch == epoch) continue;
+      cs.epoch = epoch;
+      stack.push_back({c});
+      continue;
+    }
+    EvaluateUncached(epoch, f.p, stack.size() == 1);
+    stack.pop_back();
+  }
+}
+
 }  // namespace
 
 void InitStaleAtLoad(RunContext& run, Package* p) {
@@ -188,6 +249,10 @@ lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
   // Records made from named files are not kept by the loader's caches; one
   // may take the place of an earlier one, so nothing is remembered of it.
   if (listed->cmdline) listed->stale.owner = nullptr;
+  if (run.settings.release >= 20) {
+    ComputeUncached(epoch, listed);
+    return nullptr;
+  }
 
   // Post-order walk with an explicit stack: a package is evaluated once all
   // of its imports (the implicit dependencies included) were. An import met

@@ -68,6 +68,18 @@ void InitStaleAtLoad(RunContext& run, Package* p);
 // A package found not stale is not examined again at full cost: all its
 // inputs are fixed for the run except its dependencies' flags, which are
 // looked at again only when some package turned stale late.
+//
+// From release 20 GOROOT holds no archives and the build cache is taken to
+// be empty, so these rules give way to the following, evaluated anew for
+// each listing, and no tool is examined:
+//
+//   - the standard "unsafe", and the listed package itself when it has no
+//     Go or cgo files and no error: not stale, "";
+//   - any other package is stale. Its reason is that of the first of its
+//     stale imports (in loading order: Imports, then the implicit
+//     dependencies) whose reason begins "stale dependency: "; else, when
+//     some import is stale, "stale dependency: " and the first such
+//     import's path; else "build ID mismatch".
 lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed);
 
 // The error of a missing toolchain tool ("compile" or "link"). Its message

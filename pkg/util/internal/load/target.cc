@@ -58,6 +58,8 @@ std::string CommandTarget(const Settings& s, const Package& p) {
 std::string ArchiveTarget(const Settings& s, const Package& p) {
   if (p.local || p.cmdline || p.Root.empty()) return "";
   if ((p.Goroot || p.Standard) && p.ImportPath == "unsafe") return "";
+  // From release 20 GOROOT's packages are built into the cache only.
+  if (p.Goroot && s.release >= 20 && !s.install_goroot) return "";
   return lumbra::JoinPath({p.Root, "pkg", Platform(s), p.ImportPath + ".a"});
 }
 

@@ -19,6 +19,8 @@ namespace load {
 //  - A command made from files named on the command line: GOBIN/name when
 //    GOBIN is set, else none.
 //  - A local non-command, and "unsafe", have none.
+//  - From release 20, a package of GOROOT that is no command has none,
+//    unless GODEBUG says installgoroot=all.
 //  - Any other package: Root/pkg/GOOS_GOARCH/ImportPath.a.
 void ComputeTarget(const Settings& s, Package* p);
 

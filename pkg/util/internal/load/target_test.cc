@@ -13,6 +13,8 @@ struct TargetCase {
   std::string goos = "linux", goarch = "amd64", gobin = "";
   std::string pkg_name, dir, import_path, root = "";
   bool goroot = false, local = false, cmdline = false;
+  int release = 19;
+  bool install_goroot = false;  // GODEBUG installgoroot=all
   std::string want;
 };
 
@@ -70,6 +72,23 @@ TEST(TargetTest, InstallTargets) {
        .dir = "/tmp/m", .import_path = "command-line-arguments", .cmdline = true, .want = "/bin2/prog.exe"},
       {.name = "named non-command files", .gobin = "/bin2", .pkg_name = "lib", .dir = "/tmp/m",
        .import_path = "command-line-arguments", .cmdline = true, .want = ""},
+      // From release 20 GOROOT installs no archives, unless GODEBUG asks.
+      {.name = "standard archive, release 20", .pkg_name = "fmt", .dir = R + "/src/fmt",
+       .import_path = "fmt", .root = R, .goroot = true, .release = 20, .want = ""},
+      {.name = "standard archive, installgoroot=all", .goarch = "arm64", .pkg_name = "fmt",
+       .dir = R + "/src/fmt", .import_path = "fmt", .root = R, .goroot = true, .release = 21,
+       .install_goroot = true, .want = R + "/pkg/linux_arm64/fmt.a"},
+      {.name = "unsafe, installgoroot=all", .pkg_name = "unsafe", .dir = R + "/src/unsafe",
+       .import_path = "unsafe", .root = R, .goroot = true, .release = 21, .install_goroot = true,
+       .want = ""},
+      {.name = "workspace archive, release 21", .pkg_name = "a", .dir = G + "/src/ex/a",
+       .import_path = "ex/a", .root = G, .release = 21, .want = G + "/pkg/linux_amd64/ex/a.a"},
+      {.name = "GOROOT command, release 21", .goos = "windows", .pkg_name = "main",
+       .dir = R + "/src/cmd/gofmt", .import_path = "cmd/gofmt", .root = R, .goroot = true,
+       .release = 21, .want = R + "/bin/windows_amd64/gofmt.exe"},
+      {.name = "GOROOT tool, release 27", .pkg_name = "main", .dir = R + "/src/cmd/vet",
+       .import_path = "cmd/vet", .root = R, .goroot = true, .release = 27,
+       .want = R + "/pkg/tool/linux_amd64/vet"},
   };
   for (const TargetCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +98,8 @@ TEST(TargetTest, InstallTargets) {
     s.goos = c.goos;
     s.goarch = c.goarch;
     s.gobin = c.gobin;
+    s.release = c.release;
+    s.install_goroot = c.install_goroot;
     Package p;
     p.Name = c.pkg_name;
     p.Dir = c.dir;
