@@ -370,6 +370,7 @@ void DirScanner::Finish() {
   }
   if (!settings_.cgo_enabled) {
     // Without cgo there is nothing to compile these with.
+    out_.uses_swig = !swig_.empty() || !swigcxx_.empty();
     c_.clear(), cxx_.clear(), m_.clear(), swig_.clear(), swigcxx_.clear();
   }
   p.GoFiles = Present(std::move(go_));
@@ -381,6 +382,7 @@ void DirScanner::Finish() {
   p.HFiles = Present(std::move(h_));
   p.FFiles = Present(std::move(f_));
   p.SFiles = Present(std::move(asm_));
+  if (!swig_.empty() || !swigcxx_.empty()) out_.uses_swig = true;
   p.SwigFiles = Present(std::move(swig_));
   p.SwigCXXFiles = Present(std::move(swigcxx_));
   p.SysoFiles = Present(std::move(syso_));
