@@ -194,14 +194,14 @@ TEST(LoaderReleases, ErrorsAboutImportsFailTheImporter) {
     std::string err19, err21;
   } cases[] = {
       {"package app\n\nimport _ \"ex/lib/internal/priv\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: use of internal package ex/lib/internal/priv not allowed\n"},
+       "gopath/src/ex/app/a.go:3:8: use of internal package ex/lib/internal/priv not allowed\n"},
       {"package app\n\nimport _ \"./rel\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: local import \"./rel\" in non-local package\n"},
+       "gopath/src/ex/app/a.go:3:8: local import \"./rel\" in non-local package\n"},
       {"package app\n\nimport _ \"ex/tool\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: import \"ex/tool\" is a program, not an importable package\n"},
+       "gopath/src/ex/app/a.go:3:8: import \"ex/tool\" is a program, not an importable package\n"},
       {"package app\n\nimport _ \"bad path\"\n",
        "package ex/app: \ngopath/src/ex/app/a.go:3:10: invalid import path: \"bad path\"\n",
-       "@/ex/app/a.go:3:10: invalid import path: bad path\n"},
+       "@/ex/app/a.go:3:8: invalid import path: bad path\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);

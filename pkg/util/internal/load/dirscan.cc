@@ -120,7 +120,8 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
 // path gives "FILE:LINE:COL: invalid import path: PATH" (the path
 // unquoted, FILE as the directory scan names it).
 std::optional<std::string> InvalidImportPathText(const std::string& path,
-                                                 const lumbra::Error& error) {
+                                                 const lumbra::Result<golang::File>& parsed) {
+  const lumbra::Error& error = *parsed.error;
   constexpr std::string_view kInvalid = "invalid import path: ";
   auto* list = dynamic_cast<const golang::ErrorList*>(&error);
   if (list == nullptr || list->errors.empty()) return std::nullopt;
@@ -130,7 +131,11 @@ std::optional<std::string> InvalidImportPathText(const std::string& path,
   const golang::SyntaxError& first = list->errors.front();
   std::string literal = first.msg.substr(kInvalid.size());
   std::optional<std::string> unquoted = golang::Unquote(literal);
+  // The position is the import spec's (its name, where it has one).
   golang::Position pos = first.pos;
+  for (const golang::ImportSpec& spec : parsed.value.imports) {
+    if (spec.path_pos.offset == first.pos.offset) pos = spec.pos;
+  }
   pos.filename = path;
   return pos.String() + ": " + std::string(kInvalid) + (unquoted ? *unquoted : literal);
 }
@@ -261,7 +266,7 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
                             const Header& head, const lumbra::Result<golang::File>& parsed) {
   if (!parsed.ok()) {
     if (settings_.release >= 21) {
-      if (std::optional<std::string> bad = InvalidImportPathText(path, *parsed.error)) {
+      if (std::optional<std::string> bad = InvalidImportPathText(path, parsed)) {
         out_.error_has_position = true;
         return Fail(std::move(*bad));
       }
@@ -301,7 +306,7 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
   for (const golang::ImportSpec& spec : f.imports) {
     std::optional<std::string> ipath = golang::Unquote(spec.path);
     if (!ipath) continue;  // the parser has rejected such a path already
-    imports.emplace_back(*ipath, spec.path_pos);
+    imports.emplace_back(*ipath, spec.pos);
     if (*ipath != "C") continue;
     if (is_test) return Fail("use of cgo in test " + path + " not supported");
     int doc = spec.doc >= 0 ? spec.doc : SoleSpecDeclDoc(head.data, f, spec);
