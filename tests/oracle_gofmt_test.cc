@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pkg/golang/parser.h"
@@ -195,7 +196,7 @@ func main() {
 }
 )go";
 
-std::string Hex(const std::string& s) {
+std::string Hex(std::string_view s) {
   static const char* digits = "0123456789abcdef";
   std::string out;
   for (unsigned char c : s) {

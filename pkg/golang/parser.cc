@@ -39,8 +39,17 @@ int Parser::ConsumeComment(CommentGroup* group) {
   }
   Comment c;
   c.pos.offset = pos_;
-  c.text = std::string(lit_);
   c.end_offset = pos_ + static_cast<int>(lit_.size());
+  if (lit_.data() >= src_.data() && lit_.data() + lit_.size() <= src_.data() + src_.size()) {
+    c.text = lit_;
+  } else {
+    // Carriage returns removed: the text lies in the scanner's scratch space.
+    if (!file.rewritten_texts) {
+      file.rewritten_texts = std::make_shared<std::vector<std::unique_ptr<std::string>>>();
+    }
+    file.rewritten_texts->push_back(std::make_unique<std::string>(lit_));
+    c.text = *file.rewritten_texts->back();
+  }
   group->list.push_back(std::move(c));
   Next0();
   return endline;

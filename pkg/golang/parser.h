@@ -73,7 +73,9 @@ class ErrorList final : public lumbra::Error {
 // One comment: its raw text, delimiters included ("// x" or "/* x */").
 struct Comment {
   Position pos;
-  std::string text;
+  // Where it lies in the parsed source, or, for a comment that held carriage
+  // returns, the text without them, kept by the File.
+  std::string_view text;
   int end_offset = 0;  // offset just past the comment
 };
 
@@ -107,6 +109,10 @@ struct File {
   std::vector<ImportSpec> imports;  // in source order
   std::vector<CommentGroup> comments;  // every comment group, in source order
                                        // (only with kParseComments)
+  // The comment texts that are not a part of the source as it reads. Shared
+  // by copies, so that a copy's texts stay valid; the other texts need the
+  // parsed source itself to stay in place.
+  std::shared_ptr<std::vector<std::unique_ptr<std::string>>> rewritten_texts;
 };
 
 enum ParseMode : unsigned {
@@ -116,7 +122,8 @@ enum ParseMode : unsigned {
 };
 
 // Parses `src` as the Go source file `filename` (the name used in positions,
-// as given). Errors are collected as gofmt's parser does in its default
+// as given). The comment texts of the result lie in `src`, which must
+// outlive them. Errors are collected as gofmt's parser does in its default
 // mode: sorted by position, at most one per line, and the parse abandoned
 // once more than ten are recorded. On error, `value` holds what was parsed so
 // far and `error` is an ErrorList.

@@ -123,6 +123,11 @@ TEST(ParseSourceTest, CarriageReturnsLeaveComments) {
   EXPECT_EQ(r.value.comments[0].list[0].text, "// a");
   EXPECT_EQ(r.value.comments[0].list[1].text, "/* b\nc */");
   EXPECT_EQ(r.value.comments[0].Text(), "a\n b\nc\n");
+  // A text rewritten without its carriage returns outlives the parse it came
+  // from in a copy of the file.
+  File copy = r.value;
+  r = {};
+  EXPECT_EQ(copy.comments[0].list[1].text, "/* b\nc */");
 }
 
 // Sources that gofmt accepts: every construct of the grammar at least once.

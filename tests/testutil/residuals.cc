@@ -1,6 +1,7 @@
 #include "tests/testutil/residuals.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 #include "pkg/golang/parser.h"
@@ -72,6 +73,95 @@ bool NamesImportCollision(const std::string& error, const Strings& deps_errors) 
   if (error.find(kText) != std::string::npos) return true;
   return std::any_of(deps_errors.begin(), deps_errors.end(),
                      [&](const std::string& e) { return e.find(kText) != std::string::npos; });
+}
+
+bool StaleByTargets(int release, const std::string& reason) {
+  static const Set reasons = {"builtin package", "errors loading package", "no install target",
+                              "cannot stat install target", "build ID mismatch", "stale dependency",
+                              "standard package in Go release distribution", "newer dependency",
+                              "newer compiler", "newer linker", "newer source file", ""};
+  return release < 20 && (reasons.count(reason) > 0 || reason.starts_with("no source code for package"));
+}
+
+namespace {
+
+// The path that a "cannot find package" message names, or "".
+std::string MissingPackage(const std::string& err) {
+  const std::string head = "cannot find package \"";
+  if (!err.starts_with(head)) return "";
+  size_t end = err.find('"', head.size());
+  return end == std::string::npos ? "" : err.substr(head.size(), end - head.size());
+}
+
+// Splits "file:line:col".
+bool SplitPos(const std::string& pos, std::string* file, int* line, int* col) {
+  size_t c2 = pos.rfind(':');
+  if (c2 == std::string::npos || c2 == 0) return false;
+  size_t c1 = pos.rfind(':', c2 - 1);
+  if (c1 == std::string::npos) return false;
+  *file = pos.substr(0, c1);
+  *line = std::atoi(pos.substr(c1 + 1, c2 - c1 - 1).c_str());
+  *col = std::atoi(pos.substr(c2 + 1).c_str());
+  return *line > 0 && *col > 0;
+}
+
+// The byte at line `line`, column `col` (both from 1) of the file `path`.
+char ByteAt(const std::string& path, int line, int col) {
+  const std::string text = testutil::ReadFile(path);
+  size_t at = 0;
+  for (int l = 1; l < line && at != std::string::npos; ++l) {
+    at = text.find('\n', at);
+    if (at != std::string::npos) ++at;
+  }
+  if (at == std::string::npos || at + col - 1 >= text.size()) return 0;
+  return text[at + col - 1];
+}
+
+bool IsQuote(char c) { return c == '"' || c == '`'; }
+
+}  // namespace
+
+bool ErrorRecordDifference(const ErrorRecord& ours, const ErrorRecord& theirs,
+                           const std::string& cwd, Set* classes) {
+  const std::string& err = ours.Err;
+  if (err != theirs.Err) return false;
+  Strings stack = ours.ImportStack;
+  const Strings& their_stack = theirs.ImportStack;
+  const std::string missing = MissingPackage(err);
+  if (!missing.empty() && !stack.empty() && stack.back() == missing &&
+      (their_stack.empty() || their_stack.back() != missing)) {
+    stack.pop_back();
+    classes->insert(kStackEndsAtMissing);
+  }
+  if (stack.size() == 1 && their_stack.empty() &&
+      err.starts_with("case-insensitive import collision: ")) {
+    stack.clear();
+    classes->insert(kOwnCollisionStack);
+  }
+  if (ours.Pos != theirs.Pos) {
+    std::string f1, f2;
+    int l1, c1, l2, c2;
+    if (theirs.Pos.empty() && (err.starts_with("no Go files in ") ||
+                               err.starts_with("build constraints exclude all Go files in "))) {
+      classes->insert(kNoGoFilesPos);
+    } else if (SplitPos(ours.Pos, &f1, &l1, &c1) && SplitPos(theirs.Pos, &f2, &l2, &c2) &&
+               f1 == f2 && l1 == l2 && c1 > c2) {
+      const std::string file = f1.starts_with("/") ? f1 : cwd + "/" + f1;
+      if (!IsQuote(ByteAt(file, l1, c1)) || IsQuote(ByteAt(file, l2, c2))) return false;
+      classes->insert(kNamedImportColumn);
+    } else {
+      return false;
+    }
+  }
+  if (stack != their_stack) {
+    if (stack.empty() || their_stack.empty()) return false;
+    classes->insert(kSharedErrorStack);
+  }
+  return true;
+}
+
+bool UnlistedIncomplete(const std::string& their_error) {
+  return their_error.starts_with("case-insensitive import collision: ");
 }
 
 bool RuntimeCgoInPattern(bool cgo, const Strings& ours, const Strings& theirs) {

@@ -75,6 +75,57 @@ inline constexpr char kImportCollision[] =
 // them, and go list loads a pattern's packages in an order of its own.
 bool NamesImportCollision(const std::string& error, const Strings& deps_errors);
 
+// --- Staleness ---
+
+inline constexpr char kStaleByTargets[] =
+    "Stale, StaleReason: by the install targets (before release 20 the toolchain asks its build cache)";
+// Before release 20 lumbra's staleness follows the install targets, where
+// the toolchain asks its build cache: whether `reason`, lumbra's, is one
+// that rule gives.
+bool StaleByTargets(int release, const std::string& reason);
+
+// --- Error records: import stacks and positions ---
+
+// An error record's members as both sides write them.
+struct ErrorRecord {
+  Strings ImportStack;
+  std::string Pos, Err;
+};
+
+inline constexpr char kStackEndsAtMissing[] =
+    "ImportStack: a missing package's ends with its path (the toolchain's before it)";
+inline constexpr char kOwnCollisionStack[] =
+    "ImportStack: a path's own import collision error holds the path (the toolchain's is empty)";
+inline constexpr char kNamedImportColumn[] =
+    "Pos: a named import's column is its path's (the toolchain's: its name's)";
+inline constexpr char kNoGoFilesPos[] =
+    "Pos: of the import that reached a directory without Go files (the toolchain: none)";
+inline constexpr char kSharedErrorStack[] =
+    "ImportStack: a dependency's error keeps the chain of another listing that reached it";
+// Whether the differences between lumbra's error record `ours` and the
+// toolchain's `theirs`, which must have the same message, are all of the
+// classes above; each class found goes to `classes`. Relative positions
+// start at `cwd`.
+//   - a missing package: lumbra's stack ends with the missing path, the
+//     toolchain's before it;
+//   - a path's own collision error: lumbra's stack is the path, the
+//     toolchain's empty;
+//   - a named import: the same line, lumbra's column at the path's quote,
+//     the toolchain's before it, at the name;
+//   - a directory without Go files reached by an import: the toolchain
+//     gives no position;
+//   - a dependency's error shared by its importers: what remains of the
+//     stacks differs, both being chains (not empty).
+bool ErrorRecordDifference(const ErrorRecord& ours, const ErrorRecord& theirs,
+                           const std::string& cwd, Set* classes);
+
+inline constexpr char kUnlistedIncomplete[] =
+    "Incomplete: an unlistable path's, which the toolchain leaves off for an import collision";
+// lumbra's line of a path that cannot be listed always says Incomplete; the
+// toolchain leaves it off when the error is a case-insensitive import
+// collision.
+bool UnlistedIncomplete(const std::string& their_error);
+
 // --- Patterns ---
 
 inline constexpr char kRuntimeCgoPattern[] = "runtime/cgo left out of a pattern by the toolchain with cgo disabled";
