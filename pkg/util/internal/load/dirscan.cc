@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
+#include "pkg/base/ahead.h"
 #include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/base/text.h"
@@ -70,6 +72,21 @@ bool FindImportComment(std::string_view data, const golang::File& f, std::string
 // group that documents the declaration (the cgo preamble then), or -1.
 int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::ImportSpec& spec);
 
+// A file's bytes, where a failed read that says nothing of the file (no
+// memory, say) gives up a worker's scan.
+class LastingSource final : public ByteSource {
+ public:
+  explicit LastingSource(int fd) : src_(fd) {}
+  long Read(char* dst, size_t max, int* err) override {
+    long n = src_.Read(dst, max, err);
+    if (n < 0) lumbra::CheckLasting(*err);
+    return n;
+  }
+
+ private:
+  FdSource src_;
+};
+
 // Reads the head of the source file at `path`: for a Go file the head and
 // its parse (ReadAndParseGoHeader, into `*parsed`), else the leading
 // comments (ReadLeadingComments). Returns the error message, or "".
@@ -89,14 +106,20 @@ std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool r
     }
   }
   // Without blocking, in case the file was replaced since it was listed.
+  lumbra::WorkerFd slot;
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "open " + path + ": " + lumbra::ErrnoText(errno);
+  if (fd < 0) {
+    int err = errno;
+    lumbra::CheckLasting(err);
+    return "open " + path + ": " + lumbra::ErrnoText(err);
+  }
+  // Closed however the read ends (a worker's read may be given up).
+  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
   struct stat st;
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
-    ::close(fd);
     return "read " + path + ": not a regular file";
   }
-  FdSource src(fd);
+  LastingSource src(fd);
   if (is_go) {
     ParsedGoHeader ph = ReadAndParseGoHeader(&src, path);
     *head = std::move(ph.header);
@@ -104,7 +127,6 @@ std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool r
   } else {
     *head = ReadLeadingComments(&src, path);
   }
-  ::close(fd);
   if (!head->error.empty()) return "read " + path + ": " + head->error;
   return "";
 }
