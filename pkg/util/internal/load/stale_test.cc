@@ -347,6 +347,7 @@ TEST(StaleTest, LaterListingSeesADependencyTurnStale) {
   EXPECT_FALSE(b->Stale);
 
   c->Error = SomeError();
+  ++w.Run().stale.errors;  // as the loader counts every error it makes
   ComputeStale(w.Run(), a);
   EXPECT_EQ(c->StaleReason, "errors loading package");
   EXPECT_EQ(b->StaleReason, "stale dependency");
