@@ -85,18 +85,21 @@ TEST(ParseSourceTest, ImportsCommentsAndDocs) {
   struct Import {
     std::string name, path, pos;
     int doc;
+    std::string spec_pos;  // where the spec begins: at its name, if any
   };
   const std::vector<Import> imports = {
-      {"", "\"a\"", "dir/x.go:17:2", 4},
-      {"b", "\"b\"", "dir/x.go:18:4", -1},
-      {"", "\"c\"", "dir/x.go:20:14", -1},
-      {".", "`d`", "dir/x.go:24:10", 7},  // an unparenthesised import takes the declaration's
+      {"", "\"a\"", "dir/x.go:17:2", 4, "dir/x.go:17:2"},
+      {"b", "\"b\"", "dir/x.go:18:4", -1, "dir/x.go:18:2"},
+      {"", "\"c\"", "dir/x.go:20:14", -1, "dir/x.go:20:14"},
+      // An unparenthesised import takes the declaration's doc.
+      {".", "`d`", "dir/x.go:24:10", 7, "dir/x.go:24:8"},
   };
   ASSERT_EQ(f.imports.size(), imports.size());
   for (size_t i = 0; i < imports.size(); ++i) {
     EXPECT_EQ(f.imports[i].name, imports[i].name) << i;
     EXPECT_EQ(f.imports[i].path, imports[i].path) << i;
     EXPECT_EQ(f.imports[i].path_pos.String(), imports[i].pos) << i;
+    EXPECT_EQ(f.imports[i].pos.String(), imports[i].spec_pos) << i;
     EXPECT_EQ(f.imports[i].doc, imports[i].doc) << i;
   }
 

@@ -149,7 +149,8 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
 // path gives "FILE:LINE:COL: invalid import path: PATH" (the path
 // unquoted, FILE as the directory scan names it).
 std::optional<std::string> InvalidImportPathText(const std::string& path,
-                                                 const lumbra::Error& error) {
+                                                 const lumbra::Result<golang::File>& parsed) {
+  const lumbra::Error& error = *parsed.error;
   constexpr std::string_view kInvalid = "invalid import path: ";
   auto* list = dynamic_cast<const golang::ErrorList*>(&error);
   if (list == nullptr || list->errors.empty()) return std::nullopt;
@@ -159,7 +160,11 @@ std::optional<std::string> InvalidImportPathText(const std::string& path,
   const golang::SyntaxError& first = list->errors.front();
   std::string literal = first.msg.substr(kInvalid.size());
   std::optional<std::string> unquoted = golang::Unquote(literal);
+  // The position is the import spec's (its name, where it has one).
   golang::Position pos = first.pos;
+  for (const golang::ImportSpec& spec : parsed.value.imports) {
+    if (spec.path_pos.offset == first.pos.offset) pos = spec.pos;
+  }
   pos.filename = path;
   return pos.String() + ": " + std::string(kInvalid) + (unquoted ? *unquoted : literal);
 }
@@ -296,7 +301,7 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
                             const Header& head, const lumbra::Result<golang::File>& parsed) {
   if (!parsed.ok()) {
     if (settings_.release >= 21) {
-      if (std::optional<std::string> bad = InvalidImportPathText(path, *parsed.error)) {
+      if (std::optional<std::string> bad = InvalidImportPathText(path, parsed)) {
         out_.error_has_position = true;
         return Fail(std::move(*bad));
       }
@@ -336,7 +341,7 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
   for (const golang::ImportSpec& spec : f.imports) {
     std::optional<std::string> ipath = golang::Unquote(spec.path);
     if (!ipath) continue;  // the parser has rejected such a path already
-    imports.emplace_back(*ipath, spec.path_pos);
+    imports.emplace_back(*ipath, spec.pos);
     if (*ipath != "C") continue;
     if (is_test) return Fail("use of cgo in test " + path + " not supported");
     int doc = spec.doc >= 0 ? spec.doc : SoleSpecDeclDoc(head.data, f, spec);
@@ -405,6 +410,7 @@ void DirScanner::Finish() {
   }
   if (!settings_.cgo_enabled) {
     // Without cgo there is nothing to compile these with.
+    out_.uses_swig = !swig_.empty() || !swigcxx_.empty();
     c_.clear(), cxx_.clear(), m_.clear(), swig_.clear(), swigcxx_.clear();
   }
   p.GoFiles = Present(std::move(go_));
@@ -416,6 +422,7 @@ void DirScanner::Finish() {
   p.HFiles = Present(std::move(h_));
   p.FFiles = Present(std::move(f_));
   p.SFiles = Present(std::move(asm_));
+  if (!swig_.empty() || !swigcxx_.empty()) out_.uses_swig = true;
   p.SwigFiles = Present(std::move(swig_));
   p.SwigCXXFiles = Present(std::move(swigcxx_));
   p.SysoFiles = Present(std::move(syso_));
