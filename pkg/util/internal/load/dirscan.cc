@@ -28,9 +28,16 @@ namespace load {
 
 namespace {
 
-// The first release that leaves out, instead of failing on, a file of
-// another language whose build lines are malformed.
-constexpr int kDropsBadOtherFilesRelease = 21;
+// The first release in which a file of another language that cannot be
+// read, or has malformed build lines or leading comments, does not fail the
+// package.
+constexpr int kLenientOtherFilesRelease = 21;
+
+// Whether reading a head failed on what the file holds (Header's "syntax
+// error" and "unexpected NUL in input") rather than on reading it.
+bool IsMalformedHead(const Header& head) {
+  return head.error == "syntax error" || head.error == "unexpected NUL in input";
+}
 
 // What a file is, by the extension of its name.
 enum class Kind { kGo, kC, kCXX, kM, kH, kF, kAsm, kAsmCpp, kSwig, kSwigCXX, kSyso, kOther };
@@ -252,14 +259,20 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
   Header head;
   lumbra::Result<golang::File> parsed;
   std::string err = ReadFileHead(fs_, path, regular, is_go, &head, &parsed);
-  if (!err.empty()) return Fail(err);
-
-  golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
-  if (!hc.error.empty()) {
-    // From release 21 on, a file of another language with bad build lines
-    // is left out of the package instead of failing it.
-    if (!is_go && settings_.release >= kDropsBadOtherFilesRelease) return true;
-    return Fail(name + ": " + hc.error);
+  // From release 21 on, a file of another language fails the package no
+  // more: one that cannot be read, or whose build lines are bad, is left
+  // out; one whose leading comments are malformed is taken as it is.
+  const bool lenient = !is_go && settings_.release >= kLenientOtherFilesRelease;
+  golang::HeaderConstraints hc;
+  if (!err.empty()) {
+    if (!lenient) return Fail(err);
+    if (!IsMalformedHead(head)) return true;
+  } else {
+    hc = golang::EvalHeader(ctx_, head.data);
+    if (!hc.error.empty()) {
+      if (lenient) return true;
+      return Fail(name + ": " + hc.error);
+    }
   }
   if (!opt_.named_files && !hc.should_build) {
     if (is_go) ignored_.push_back(name);
