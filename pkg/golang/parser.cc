@@ -326,7 +326,10 @@ void RunParseJob(void* arg) {
       filler.Fill(&f.package_pos);
       filler.Fill(&f.name_pos);
     }
-    for (ImportSpec& spec : f.imports) filler.Fill(&spec.path_pos);
+    for (ImportSpec& spec : f.imports) {
+      filler.Fill(&spec.pos);
+      filler.Fill(&spec.path_pos);
+    }
     for (CommentGroup& g : f.comments) {
       for (Comment& c : g.list) filler.Fill(&c.pos);
     }

@@ -73,6 +73,7 @@ bool IsValidImportPath(std::string_view lit) {
 int Parser::ParseImportSpec(int doc) {
   ImportSpec spec;
   spec.doc = doc;
+  spec.pos.offset = pos_;
   if (tok_ == Token::kPeriod) {
     spec.name = ".";
     NextToken();

@@ -294,6 +294,7 @@ void Loader::Finish(Frame& frame) {
   if (!dir_error) dir_error = CFilesWithoutCgo(*p);
   if (dir_error) {
     SetError(p, dir_error->Message());
+    if (settings_.release >= 21) p->Incomplete = true;
     return;
   }
   if (!p->cmdline || p->ImportPath != ".") {
