@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -374,6 +375,27 @@ TEST(ParseSourceTest, MissingImportPath) {
   for (const auto& c : cases) {
     EXPECT_EQ(ParseMessage(c.src, kImportsOnly), c.old_msg) << c.src;
     EXPECT_EQ(ParseMessage(c.src, kImportsOnly | kMissingImportPath), c.new_msg) << c.src;
+  }
+}
+
+// An import path's verdict does not depend on how its bytes are written:
+// each ASCII byte that a literal may hold as it is gets the same verdict
+// written as an escape, and the illegal ones are exactly Go's list.
+TEST(ParseSourceTest, ImportPathBytesWrittenPlainAndEscaped) {
+  const std::string illegal = "!\"#$%&'()*,:;<=>?[\\]^`{|}";
+  for (int b = 1; b < 0x80; ++b) {
+    if (b == '\n' || b == '"' || b == '\\') continue;  // no part of a plain literal
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b);
+    const std::string plain = "\"a" + std::string(1, static_cast<char>(b)) + "b\"";
+    const std::string escaped = "\"a" + std::string(hex) + "b\"";
+    const bool valid = b > ' ' && b != 0x7f && illegal.find(static_cast<char>(b)) == std::string::npos;
+    for (const std::string& lit : {plain, escaped}) {
+      lumbra::Result<File> r = ParseSource("x.go", "package p; import " + lit + "\n", kImportsOnly);
+      bool rejected = !r.ok() && r.error->Message() == "x.go:1:19: invalid import path: " + lit;
+      EXPECT_EQ(r.ok(), valid) << lit;
+      EXPECT_EQ(rejected, !valid) << lit << (r.ok() ? "" : ": " + r.error->Message());
+    }
   }
 }
 
