@@ -144,6 +144,10 @@ std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector
 // yields an absent list.
 StringList VendoredImportPaths(RunContext& run, PackagePublic* pkg, const StringList& paths);
 
+// Sets pkg's TestImports and XTestImports to their VendoredImportPaths, once
+// per record: a record listed again keeps the lists resolved the first time.
+void VendorTestImports(RunContext& run, PackagePublic* pkg);
+
 }  // namespace load
 
 #endif  // LUMBRA_PKG_UTIL_INTERNAL_LOAD_LISTING_H_

@@ -57,6 +57,7 @@ struct Package : PackagePublic {
   bool loading = false;   // its imports are being loaded now (cycle detection)
   bool is_cmd = false;    // Name is "main"
   bool uses_swig = false; // the directory has SWIG files (DirScan::uses_swig)
+  bool test_imports_vendored = false;  // VendorTestImports ran on it
 
   // Positions of the imports as written, from the directory scan.
   ImportPositions import_pos;
