@@ -341,6 +341,23 @@ TEST(OtherLanguageFiles, NoLongerFailThePackage) {
   }
 }
 
+// From release 21 an import without a path is "missing import path", and
+// the parse goes on where the expression ends.
+TEST(ParseErrors, MissingImportPathFromRelease21) {
+  for (int release : {19, 21}) {
+    Tree t(release);
+    t.Src("ex/m/m.go", "package m\nimport x\nimport ( a; \"b\" )\n");
+    const std::string file = "gopath/src/ex/m/m.go";
+    EXPECT_EQ(t.Files("ex/m"),
+              release >= 21 ? "status 1: package ex/m: \n" + file + ":2:9: missing import path\n" +
+                                  file + ":3:11: missing import path\n"
+                            : "status 1: package ex/m: \n" + file +
+                                  ":2:9: expected 'STRING', found newline\n" + file +
+                                  ":3:1: expected ';', found 'import'\n")
+        << release;
+  }
+}
+
 // A tree newer than the rules known, or one whose VERSION file gives no
 // release, is listed by the newest rules with a warning on standard error;
 // the run's output and status stay as they are.

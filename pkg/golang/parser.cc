@@ -402,9 +402,9 @@ lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src
 }
 
 lumbra::Result<File> ParseImports(std::string_view filename, std::string_view src,
-                                  ImportsEnd* end) {
+                                  ImportsEnd* end, unsigned extra_mode) {
   *end = ImportsEnd();
-  return Parse(filename, src, kImportsOnly | kParseComments, end);
+  return Parse(filename, src, kImportsOnly | kParseComments | extra_mode, end);
 }
 
 lumbra::Result<File> ParseFile(const std::string& path) {

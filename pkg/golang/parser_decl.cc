@@ -87,6 +87,10 @@ int Parser::ParseImportSpec(int doc) {
     spec.path_pos.offset = pos;
     if (!IsValidImportPath(lit_)) Error(pos, "invalid import path: " + std::string(lit_));
     NextToken();
+  } else if ((mode_ & kMissingImportPath) != 0) {
+    Error(pos, "missing import path");
+    AdvanceExprEnd();
+    spec.path_pos.offset = pos;
   } else {
     Expect(Token::kString);
     spec.path_pos.offset = pos;

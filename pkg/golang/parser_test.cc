@@ -350,6 +350,34 @@ TEST(ParseSourceTest, RejectsWhatGofmtRejects) {
   for (const Case& c : cases) EXPECT_EQ(ParseMessage(c.src), c.msg) << c.src;
 }
 
+// With kMissingImportPath, an import without a path is reported as Go 1.21
+// on reports it, and the parse goes on at the end of the expression instead
+// of taking the token (as gofmt 1.19 and 1.21 tell, errors on a line counted
+// once).
+TEST(ParseSourceTest, MissingImportPath) {
+  const struct {
+    std::string src, old_msg, new_msg;
+  } cases[] = {
+      {"package p; import x", "x.go:1:20: expected 'STRING', found newline",
+       "x.go:1:20: missing import path"},
+      {"package m\nimport x\nimport ( a; \"b\" )\n",
+       "x.go:2:9: expected 'STRING', found newline (and 1 more errors)",
+       "x.go:2:9: missing import path (and 1 more errors)"},
+      {"package m\nimport [x]\n", "x.go:2:8: expected 'STRING', found '['",
+       "x.go:2:8: missing import path"},
+      {"package m\nimport x : y\n", "x.go:2:10: expected 'STRING', found ':'",
+       "x.go:2:10: missing import path"},
+      {"package m\nimport (\n a\n b,c\n)\n",
+       "x.go:3:3: expected 'STRING', found newline (and 2 more errors)",
+       "x.go:3:3: missing import path (and 1 more errors)"},
+      {"package m\nimport \"a\"\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseMessage(c.src, kImportsOnly), c.old_msg) << c.src;
+    EXPECT_EQ(ParseMessage(c.src, kImportsOnly | kMissingImportPath), c.new_msg) << c.src;
+  }
+}
+
 // An import path's verdict does not depend on how its bytes are written:
 // each ASCII byte that a literal may hold as it is gets the same verdict
 // written as an escape, and the illegal ones are exactly Go's list.

@@ -18,6 +18,7 @@
 #include "pkg/base/text.h"
 #include "pkg/base/utf8.h"
 #include "pkg/golang/constraint.h"
+#include "pkg/golang/parser.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
 #include "pkg/util/internal/load/buildcontext.h"
@@ -32,6 +33,14 @@ namespace {
 // read, or has malformed build lines or leading comments, does not fail the
 // package.
 constexpr int kLenientOtherFilesRelease = 21;
+
+// The first release whose parser says "missing import path".
+constexpr int kMissingImportPathRelease = 21;
+
+// What the parse of a Go file's head adds for the settings' release.
+unsigned ParseMode(const Settings& settings) {
+  return settings.release >= kMissingImportPathRelease ? unsigned{golang::kMissingImportPath} : 0u;
+}
 
 // Whether reading a head failed on what the file holds (Header's "syntax
 // error" and "unexpected NUL in input") rather than on reading it.
@@ -90,8 +99,10 @@ class LastingSource final : public ByteSource {
 // Reads the head of the source file at `path`: for a Go file the head and
 // its parse (ReadAndParseGoHeader, into `*parsed`), else the leading
 // comments (ReadLeadingComments). Returns the error message, or "".
-// `regular`: the directory listing says it is a regular file.
+// `regular`: the directory listing says it is a regular file; `parse_mode`:
+// ParseMode bits the parse adds.
 std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool regular, bool is_go,
+                         unsigned parse_mode,
                          Header* head, lumbra::Result<golang::File>* parsed) {
   // Only regular files are read. A FIFO or device is not even opened (a
   // FIFO would wait for a writer, a device could have no end); a socket
@@ -121,7 +132,7 @@ std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool r
   }
   LastingSource src(fd);
   if (is_go) {
-    ParsedGoHeader ph = ReadAndParseGoHeader(&src, path);
+    ParsedGoHeader ph = ReadAndParseGoHeader(&src, path, parse_mode);
     *head = std::move(ph.header);
     *parsed = std::move(ph.parsed);
   } else {
@@ -258,7 +269,7 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
   const std::string path = lumbra::JoinPath({dir_, name});
   Header head;
   lumbra::Result<golang::File> parsed;
-  std::string err = ReadFileHead(fs_, path, regular, is_go, &head, &parsed);
+  std::string err = ReadFileHead(fs_, path, regular, is_go, ParseMode(settings_), &head, &parsed);
   // From release 21 on, a file of another language fails the package no
   // more: one that cannot be read, or whose build lines are bad, is left
   // out; one whose leading comments are malformed is taken as it is.
