@@ -326,7 +326,10 @@ void RunParseJob(void* arg) {
       filler.Fill(&f.package_pos);
       filler.Fill(&f.name_pos);
     }
-    for (ImportSpec& spec : f.imports) filler.Fill(&spec.path_pos);
+    for (ImportSpec& spec : f.imports) {
+      filler.Fill(&spec.pos);
+      filler.Fill(&spec.path_pos);
+    }
     for (CommentGroup& g : f.comments) {
       for (Comment& c : g.list) filler.Fill(&c.pos);
     }
@@ -399,9 +402,9 @@ lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src
 }
 
 lumbra::Result<File> ParseImports(std::string_view filename, std::string_view src,
-                                  ImportsEnd* end) {
+                                  ImportsEnd* end, unsigned extra_mode) {
   *end = ImportsEnd();
-  return Parse(filename, src, kImportsOnly | kParseComments, end);
+  return Parse(filename, src, kImportsOnly | kParseComments | extra_mode, end);
 }
 
 lumbra::Result<File> ParseFile(const std::string& path) {

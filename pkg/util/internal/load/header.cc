@@ -381,7 +381,8 @@ bool SameHead(const lumbra::Result<golang::File>& parsed, const golang::ImportsE
 
 }  // namespace
 
-ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
+ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name,
+                                    unsigned parse_mode) {
   ReadBuffer buf;
   size_t chunk = kFirstChunk;
   bool at_end = false;
@@ -407,7 +408,7 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
   while (!failed) {
     std::string_view text = buf.view().substr(skip);
     golang::ImportsEnd end;
-    lumbra::Result<golang::File> parsed = golang::ParseImports(name, text, &end);
+    lumbra::Result<golang::File> parsed = golang::ParseImports(name, text, &end, parse_mode);
     bool complete = at_end || static_cast<size_t>(end.read_to) < text.size();
     if (!complete) {
       // The parse ran into the end of what has been read: read on until the
@@ -430,14 +431,16 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
   out.header = ReadGoHeader(&replay, name);
   if (out.header.error.empty()) {
     out.parsed =
-        golang::ParseSource(name, out.header.data, golang::kImportsOnly | golang::kParseComments);
+        golang::ParseSource(name, out.header.data,
+                            golang::kImportsOnly | golang::kParseComments | parse_mode);
   }
   return out;
 }
 
-ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name) {
+ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name,
+                                    unsigned parse_mode) {
   TextSource src(text);
-  return ReadAndParseGoHeader(&src, name);
+  return ReadAndParseGoHeader(&src, name, parse_mode);
 }
 
 Header ReadGoHeader(std::string_view text) {

@@ -56,8 +56,11 @@ struct ParsedGoHeader {
 // Where the parser's view of the head could differ from the reader's (a
 // syntax error, a head the reader finds malformed, a failed read), the two
 // steps are taken one after the other, so every result is theirs.
-ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name);
-ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name);
+// `parse_mode` adds golang::ParseMode bits (kMissingImportPath) to the parse.
+ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name,
+                                    unsigned parse_mode = 0);
+ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name,
+                                    unsigned parse_mode = 0);
 
 // The leading blanks and comments of a non-Go source file. A stray "/" or an
 // unterminated comment is a syntax error; a NUL byte is an error.
