@@ -148,6 +148,10 @@ class OracleFormatTest : public ::testing::Test {
                 {"CGO_ENABLED", "1"},   {"PATH", "/usr/bin:/bin"}};
     opts.cwd = tmp_.path();
     Strings argv = {go_, "list", "-e", "-json"};
+    // From release 21 a command with a default.pgo profile gets variants of
+    // its dependencies built with it, which a listing of both shows in the
+    // dependencies' own records; lumbra knows no profiles.
+    if (testutil::OracleRelease() >= 21) argv.push_back("-pgo=off");
     argv.insert(argv.end(), args.begin(), args.end());
     testutil::RunResult r = testutil::Run(argv, opts);
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
