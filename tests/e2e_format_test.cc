@@ -190,14 +190,14 @@ TEST(FormatJson, ImportedErrors) {
       R"("Imports":["missing/one","missing/two"],)"
       R"("Deps":["missing/one","missing/two","runtime","runtime/internal/sys"],)"
       R"("DepsErrors":[{"ImportStack":["ex/v","dep/bad","missing/one"],)"
-      R"("Pos":"gopath/src/dep/bad/bad.go:4:4",)" +
+      R"("Pos":"gopath/src/dep/bad/bad.go:4:2",)" +
           missing("missing/one") +
-          R"(},{"ImportStack":["ex/v","dep/bad","missing/two"],"Pos":"gopath/src/dep/bad/bad.go:5:4",)" +
+          R"(},{"ImportStack":["ex/v","dep/bad","missing/two"],"Pos":"gopath/src/dep/bad/bad.go:5:2",)" +
           missing("missing/two") + "}]}",
       R"({"ImportPath":"dep/cyc","Incomplete":true,"Error":{"ImportStack":["ex/v","dep/cyc","dep/cyc"],)"
-      R"("Pos":"gopath/src/ex/v/v.go:7:4","Err":"import cycle not allowed"}})",
+      R"("Pos":"gopath/src/ex/v/v.go:7:2","Err":"import cycle not allowed"}})",
       R"({"ImportPath":"dep/empty","Incomplete":true,"Error":{"ImportStack":["dep/empty"],)"
-      R"("Pos":"gopath/src/ex/v/v.go:6:4","Err":"no Go files in {T}/gopath/src/dep/empty"}})",
+      R"("Pos":"gopath/src/ex/v/v.go:6:2","Err":"no Go files in {T}/gopath/src/dep/empty"}})",
       R"({"ImportPath":"dep/w","Incomplete":true,"Error":{"ImportStack":["dep/w"],"Pos":"",)" +
           missing("dep/w") + "}}",
   };

@@ -194,14 +194,14 @@ TEST(LoaderReleases, ErrorsAboutImportsFailTheImporter) {
     std::string err19, err21;
   } cases[] = {
       {"package app\n\nimport _ \"ex/lib/internal/priv\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: use of internal package ex/lib/internal/priv not allowed\n"},
+       "gopath/src/ex/app/a.go:3:8: use of internal package ex/lib/internal/priv not allowed\n"},
       {"package app\n\nimport _ \"./rel\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: local import \"./rel\" in non-local package\n"},
+       "gopath/src/ex/app/a.go:3:8: local import \"./rel\" in non-local package\n"},
       {"package app\n\nimport _ \"ex/tool\"\n", "",
-       "gopath/src/ex/app/a.go:3:10: import \"ex/tool\" is a program, not an importable package\n"},
+       "gopath/src/ex/app/a.go:3:8: import \"ex/tool\" is a program, not an importable package\n"},
       {"package app\n\nimport _ \"bad path\"\n",
        "package ex/app: \ngopath/src/ex/app/a.go:3:10: invalid import path: \"bad path\"\n",
-       "@/ex/app/a.go:3:10: invalid import path: bad path\n"},
+       "@/ex/app/a.go:3:8: invalid import path: bad path\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -220,6 +220,23 @@ TEST(LoaderReleases, ErrorsAboutImportsFailTheImporter) {
   }
 }
 
+// From release 21 an error that a package's files give once its imports
+// are loaded (C files in a package without cgo files) makes it incomplete,
+// and its importers.
+TEST(LoaderReleases, ErrorsAfterLoadingMakeIncomplete) {
+  for (int release : {19, 21}) {
+    Tree w(release);
+    w.Src("ex/cfiles/a.go", "package cfiles\n");
+    w.Src("ex/cfiles/x.c", "int x;\n");
+    w.Src("ex/user/u.go", "package user\n\nimport _ \"ex/cfiles\"\n");
+    w.Src("ex/top/t.go", "package top\n\nimport _ \"ex/user\"\n");
+    RunResult r = w.Lumbra({"--package-path", "ex/top", "--imported"}, {{"CGO_ENABLED", "1"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpField(r.out, "ex/user", "Incomplete"), release >= 21 ? "true" : "false")
+        << release;
+  }
+}
+
 // The implicit dependencies: before release 24 every package outside the
 // runtime gets the runtime, and the runtime runtime/internal/sys; from 24
 // on only the toolchain's own: runtime for a command, unsafe, runtime/cgo
@@ -235,6 +252,7 @@ TEST(LoaderReleases, ImplicitDependencies) {
     int release;
     std::string goarch;
     std::map<std::string, std::string> deps;  // package -> its Deps as printed
+    std::string cgo = "1";
   } cases[] = {
       {23, "amd64",
        {{"ex/lib", "{" + runtime23 + "}"},
@@ -254,6 +272,9 @@ TEST(LoaderReleases, ImplicitDependencies) {
       {27, "arm64", {{"ex/si", "{\"simd\", \"simd/internal/bridge\"}"}}},
       {27, "386", {{"ex/si", "{\"simd\"}"}}},
       {26, "amd64", {{"ex/si", "{\"simd\"}"}}},
+      // Without cgo the SWIG files are in no list, but still count.
+      {24, "amd64", {{"ex/sw", "{" + cgo24 + "}"}}, "0"},
+      {23, "amd64", {{"ex/sw", "{" + runtime23 + "}"}}, "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("release " + std::to_string(c.release) + " " + c.goarch);
@@ -269,7 +290,7 @@ TEST(LoaderReleases, ImplicitDependencies) {
           "package top\n\nimport (\n\t_ \"ex/cg\"\n\t_ \"ex/cmd\"\n\t_ \"ex/lib\"\n\t_ "
           "\"ex/si\"\n\t_ \"ex/sw\"\n)\n");
     RunResult r = w.Lumbra({"--package-path", "ex/top", "--imported", "--tests"},
-                           {{"CGO_ENABLED", "1"}, {"GOARCH", c.goarch}});
+                           {{"CGO_ENABLED", c.cgo}, {"GOARCH", c.goarch}});
     EXPECT_EQ(r.status, 0) << r.err;
     for (const auto& [pkg, deps] : c.deps) {
       EXPECT_EQ(DumpField(r.out, pkg, "Deps"), deps) << pkg;

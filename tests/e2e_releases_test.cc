@@ -2,6 +2,8 @@
 // each release turns on, the architecture feature tags, wasip1 file names,
 // the #cgo lines and other-language files each release reads differently,
 // and trees whose release rules are not known.
+#include <unistd.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -306,8 +308,10 @@ TEST(CgoLines, CallbackLinesFromRelease22) {
 }
 
 // From release 21, a file of another language with a malformed or doubled
-// //go:build line is left out of the package; a Go file still fails it.
-TEST(OtherLanguageFiles, BadBuildLinesLeaveThemOut) {
+// //go:build line, or that cannot be read, is left out of the package, and
+// one whose leading comments are malformed (an unclosed comment, a NUL) is
+// taken whatever its build lines say; a Go file still fails the package.
+TEST(OtherLanguageFiles, NoLongerFailThePackage) {
   for (int release : {19, 21}) {
     Tree t(release);
     t.Src("ex/s/s.go", "package s\n");
@@ -315,8 +319,14 @@ TEST(OtherLanguageFiles, BadBuildLinesLeaveThemOut) {
     t.Src("ex/s/b.s", "//go:build linux\n//go:build amd64\n\nTEXT y\n");
     t.Src("ex/s/c.h", "//go:build (linux\n");
     t.Src("ex/s/d.s", "//go:build linux\n\nTEXT z\n");
+    t.Src("ex/s/e.s", "//go:build windows\n/x\n");
+    t.Src("ex/s/f.h", "/* unclosed\n");
+    const char with_nul[] = "// a\0b\n//go:build windows\n\nTEXT\n";
+    t.Src("ex/s/g.s", std::string(with_nul, sizeof with_nul - 1));
+    t.Src("ex/s/h.s", "//go:build windows\n\nTEXT w\n");
+    ASSERT_EQ(::symlink("/nonexistent", t.Dir("ex/s/l.s").c_str()), 0);
     if (release >= 21) {
-      EXPECT_EQ(t.Files("ex/s"), "d.s s.go");
+      EXPECT_EQ(t.Files("ex/s"), "d.s e.s f.h g.s s.go");
     } else {
       EXPECT_EQ(t.Files("ex/s"),
                 "status 1: package ex/s: a.s: parsing //go:build line: unexpected end of "
@@ -327,6 +337,23 @@ TEST(OtherLanguageFiles, BadBuildLinesLeaveThemOut) {
     const std::string failing = release >= 21 ? "bad.go" : "a.s";
     EXPECT_EQ(t.Files("ex/s"), "status 1: package ex/s: " + failing +
                                    ": parsing //go:build line: unexpected end of expression\n")
+        << release;
+  }
+}
+
+// From release 21 an import without a path is "missing import path", and
+// the parse goes on where the expression ends.
+TEST(ParseErrors, MissingImportPathFromRelease21) {
+  for (int release : {19, 21}) {
+    Tree t(release);
+    t.Src("ex/m/m.go", "package m\nimport x\nimport ( a; \"b\" )\n");
+    const std::string file = "gopath/src/ex/m/m.go";
+    EXPECT_EQ(t.Files("ex/m"),
+              release >= 21 ? "status 1: package ex/m: \n" + file + ":2:9: missing import path\n" +
+                                  file + ":3:11: missing import path\n"
+                            : "status 1: package ex/m: \n" + file +
+                                  ":2:9: expected 'STRING', found newline\n" + file +
+                                  ":3:1: expected ';', found 'import'\n")
         << release;
   }
 }

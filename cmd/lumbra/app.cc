@@ -13,6 +13,7 @@
 #include "cmd/lumbra/options.h"
 #include "cmd/lumbra/output.h"
 #include "cmd/lumbra/reports.h"
+#include "pkg/base/ahead.h"
 #include "pkg/base/workpool.h"
 #include "pkg/cli/command_line.h"
 #include "pkg/golang/quote.h"
@@ -98,6 +99,9 @@ int RunMain(int argc, char** argv) {
 }  // namespace
 
 int Main(int argc, char** argv) {
+  // Running out of memory ends the run with a message and status 1, from
+  // wherever the thread of control asks for memory.
+  InstallOutOfMemoryHandler();
   int status = RunMain(argc, argv);
   // The run context is never freed, but no worker reading ahead for it may
   // outlive the run: the process's own teardown follows.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "pkg/base/ahead.h"
 #include "pkg/base/errno.h"
 
 namespace lumbra {
@@ -39,9 +40,12 @@ ErrorPtr CheckKind(const std::string& path, int fd, const ReadFileOptions& optio
 
 Result<std::string> ReadFile(const std::string& path, const ReadFileOptions& options) {
   Result<std::string> result;
+  WorkerFd slot;
   Descriptor file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) {
-    result.error = MakeError("open " + path + ": " + ErrnoText(errno));
+    int err = errno;
+    CheckLasting(err);
+    result.error = MakeError("open " + path + ": " + ErrnoText(err));
     return result;
   }
   size_t size_hint = 0;
@@ -58,7 +62,9 @@ Result<std::string> ReadFile(const std::string& path, const ReadFileOptions& opt
     ssize_t n = ::read(file.fd, data.data() + have, data.size() - have);
     if (n < 0) {
       if (errno == EINTR) continue;
-      result.error = MakeError("read " + path + ": " + ErrnoText(errno));
+      int err = errno;
+      CheckLasting(err);
+      result.error = MakeError("read " + path + ": " + ErrnoText(err));
       data.clear();
       return result;
     }

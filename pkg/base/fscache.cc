@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "pkg/base/ahead.h"
+
 namespace lumbra {
 
 const FileStatus& FsCache::Stat(const std::string& path) {
@@ -17,13 +19,17 @@ const FileStatus& FsCache::Stat(const std::string& path) {
       out = *l;
     } else if (::stat(path.c_str(), &out.st) != 0) {
       out.err = errno;
+      CheckLasting(out.err);
     }
   });
 }
 
 const FileStatus& FsCache::Lstat(const std::string& path) {
   return lstat_.Get(path, [&](FileStatus& out) {
-    if (::lstat(path.c_str(), &out.st) != 0) out.err = errno;
+    if (::lstat(path.c_str(), &out.st) != 0) {
+      out.err = errno;
+      CheckLasting(out.err);
+    }
   });
 }
 
@@ -33,9 +39,11 @@ const DirListing& FsCache::ReadDir(const std::string& dir) {
 
 void FsCache::List(const std::string& dir, DirListing* listing) {
   DirListing& out = *listing;
+  WorkerFd slot;
   std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), ::closedir);
   if (!d) {
     out.err = errno;
+    CheckLasting(out.err);
     return;
   }
   const std::string prefix = dir.empty() || dir.back() == '/' ? dir : dir + "/";
@@ -43,7 +51,10 @@ void FsCache::List(const std::string& dir, DirListing* listing) {
     errno = 0;
     struct dirent* e = ::readdir(d.get());
     if (e == nullptr) {
-      if (errno != 0) out.err = errno;
+      if (errno != 0) {
+        out.err = errno;
+        CheckLasting(out.err);
+      }
       break;
     }
     std::string name = e->d_name;

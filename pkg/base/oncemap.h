@@ -14,12 +14,30 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
 namespace lumbra {
+
+// Where threads wait for cells being computed: a few mutexes and condition
+// variables shared by every cell, chosen by the cell's address. A cell's
+// computation ends (done, or given up) by changing its state while holding
+// its mutex, and a waiter reads the state under that same mutex before it
+// sleeps, so no ending goes unseen.
+struct CellWaits {
+  struct alignas(64) Slot {
+    std::mutex mu;
+    std::condition_variable ended;
+  };
+  static Slot& For(const void* cell) {
+    static Slot slots[32];
+    return slots[(reinterpret_cast<uintptr_t>(cell) >> 4) % 32];
+  }
+};
 
 // One answer, computed at most once at a time and kept once computed.
 // Thread-safe: Get, Prefetch and Peek may be called from any thread. A
@@ -39,7 +57,7 @@ class OnceCell {
         Run(fill);
         return value_;
       }
-      state_.wait(kBusy, std::memory_order_acquire);
+      if (s == kBusy) WaitWhileBusy();
     }
   }
 
@@ -69,12 +87,26 @@ class OnceCell {
       fill(value_);
     } catch (...) {
       value_ = V{};
-      state_.store(kEmpty, std::memory_order_release);
-      state_.notify_all();
+      End(kEmpty);
       throw;
     }
-    state_.store(kDone, std::memory_order_release);
-    state_.notify_all();
+    End(kDone);
+  }
+
+  // Ends the computation: the new state is set under the waiters' mutex.
+  void End(int state) {
+    CellWaits::Slot& w = CellWaits::For(this);
+    {
+      std::lock_guard<std::mutex> lock(w.mu);
+      state_.store(state, std::memory_order_release);
+    }
+    w.ended.notify_all();
+  }
+
+  void WaitWhileBusy() {
+    CellWaits::Slot& w = CellWaits::For(this);
+    std::unique_lock<std::mutex> lock(w.mu);
+    w.ended.wait(lock, [this] { return state_.load(std::memory_order_acquire) != kBusy; });
   }
 
   std::atomic<int> state_{kEmpty};

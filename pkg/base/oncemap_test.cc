@@ -1,5 +1,6 @@
 #include "pkg/base/oncemap.h"
 
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -134,6 +135,64 @@ TEST(OnceMapTest, WaiterTakesOverFailedComputation) {
   waiter.join();
   EXPECT_EQ(*shared->Peek(), 3);
   delete shared;
+}
+
+// Keeps the calling thread (and the threads it starts) to the first two
+// processors it may use, where a waiter and the thread it waits for take
+// turns closely.
+void UseTwoProcessors() {
+  cpu_set_t allowed, two;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  CPU_ZERO(&two);
+  for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++n;
+    }
+  }
+  sched_setaffinity(0, sizeof two, &two);
+}
+
+// A computation ends just as a thread starts to wait for it, over and over,
+// on two processors: every waiter sees the end. A lost wake-up leaves the
+// taker asleep, and the test fails at the deadline instead of hanging.
+TEST(OnceMapTest, NoEndIsMissedByItsWaiter) {
+  constexpr int kRounds = 20000;
+  UseTwoProcessors();
+  // Leaked on failure: a thread left asleep still refers to them.
+  auto* cells = new std::vector<OnceCell<int>>(kRounds);
+  std::atomic<int> claimed{-1}, taken{0};
+  std::atomic<bool> stop{false};
+  std::thread filler([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      (*cells)[i].Prefetch([&](int& v) {
+        claimed.store(i);
+        for (int spin = 0; spin < (i % 64) * 8; ++spin) std::atomic_signal_fence(std::memory_order_seq_cst);
+        v = i;
+      });
+      while (taken.load() <= i && !stop.load()) std::this_thread::yield();
+    }
+  });
+  std::thread taker([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      while (claimed.load() < i) std::this_thread::yield();
+      int got = (*cells)[i].Get([](int& v) { v = -1; });
+      if (got != i) ADD_FAILURE() << "round " << i << " took " << got;
+      taken.store(i + 1);
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (taken.load() < kRounds && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  stop.store(true);
+  filler.join();
+  if (taken.load() < kRounds) {
+    taker.detach();
+    FAIL() << "a waiter was not woken in round " << taken.load();
+  }
+  taker.join();
+  delete cells;
 }
 
 }  // namespace

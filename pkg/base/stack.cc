@@ -102,6 +102,8 @@ void SwitchAndCall(char* top) {
 
 }  // namespace
 
+bool ReserveLargeStack() { return Reserve(&tls_stack); }
+
 void ReleaseLargeStack() {
   LargeStack* s = &tls_stack;
   if (s->base == nullptr || s->active) return;

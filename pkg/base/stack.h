@@ -16,6 +16,13 @@ namespace golang {
 // stack cannot be reserved; callers then run `fn` directly.
 bool RunOnLargeStack(void (*fn)(void*), void* arg);
 
+// Reserves the calling thread's large stack now, if it is not yet, and
+// returns whether it has one. The thread of control calls this before
+// workers start, so that whether its stack can be had does not depend on
+// what they take of the address space. A failed reservation is not tried
+// again.
+bool ReserveLargeStack();
+
 // Returns the pages of the large stack to the system (after a run that went
 // deep), so that they stop counting towards the process's memory. Must be
 // called off the large stack.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "pkg/base/ahead.h"
+
 namespace lumbra {
 namespace {
 
@@ -26,13 +28,23 @@ WorkPool::WorkPool(size_t workers, size_t max_queued) : max_queued_(max_queued) 
     Pools().pools.insert(this);
   }
   threads_.reserve(workers);
+  pthread_attr_t attr;
+  if (workers == 0 || pthread_attr_init(&attr) != 0) return;
+  pthread_attr_setstacksize(&attr, kWorkerStackSize);
   for (size_t i = 0; i < workers; ++i) {
-    try {
-      threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-      break;  // fewer workers than asked for: the tasks are advisory anyway
-    }
+    pthread_t t;
+    // Fewer workers than asked for (a limit on threads or on memory): the
+    // tasks are advisory anyway.
+    if (pthread_create(&t, &attr, &WorkPool::Start, this) != 0) break;
+    threads_.push_back(t);
   }
+  pthread_attr_destroy(&attr);
+}
+
+void* WorkPool::Start(void* pool) {
+  MarkWorkerThread();
+  static_cast<WorkPool*>(pool)->Work();
+  return nullptr;
 }
 
 WorkPool::~WorkPool() {
@@ -71,8 +83,9 @@ void WorkPool::Stop() {
   }
   ready_.notify_all();
   std::lock_guard<std::mutex> joining(join_mu_);
-  for (std::thread& t : threads_) {
-    if (t.joinable()) t.join();
+  if (!joined_) {
+    for (pthread_t t : threads_) pthread_join(t, nullptr);
+    joined_ = true;
   }
   // `dropped` is destroyed here, outside the lock: a task's captures may
   // themselves own things that take time to free.
@@ -88,12 +101,13 @@ void WorkPool::Work() {
       task = std::move(queue_.front());
       queue_.pop_front();
     }
-    // A task that fails leaves its answer to the thread of control; nothing
-    // escapes the worker.
+    // A task that gives up or fails leaves its answers to the thread of
+    // control; nothing escapes the worker.
     try {
       task();
     } catch (...) {
     }
+    task = nullptr;  // its captures go before the worker sleeps
   }
 }
 

@@ -9,6 +9,10 @@
 //   ...
 //   pool.Stop();                          // or the destructor
 //
+// Each worker runs on a stack of its own of kWorkerStackSize bytes, marked as
+// a worker (OnWorker); a task that gives up (AbandonedTask) or fails in any
+// way ends quietly.
+//
 // Every pool is stopped by StopWorkPools(), which the process calls before
 // it ends (also from the run-ending paths), so that no worker runs while the
 // process tears down.
@@ -20,10 +24,27 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <pthread.h>
+
 #include <thread>
 #include <vector>
 
 namespace lumbra {
+
+// The stack of each worker. Deep recursion (the parser's) checks its depth
+// against what fits here and gives the work back to the thread of control
+// when it does not fit.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr size_t kWorkerStackSize = size_t{32} << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr size_t kWorkerStackSize = size_t{32} << 20;
+#else
+inline constexpr size_t kWorkerStackSize = size_t{4} << 20;
+#endif
+#else
+inline constexpr size_t kWorkerStackSize = size_t{4} << 20;
+#endif
 
 // The pool. Submit and Stop may be called from any thread, the workers'
 // own included; the destructor from any thread but a worker.
@@ -35,8 +56,8 @@ class WorkPool {
     kLater,  // after every queued task
   };
 
-  // Starts `workers` threads (none for 0). At most `max_queued` tasks wait;
-  // more are dropped.
+  // Starts `workers` threads (none for 0); fewer when the system refuses a
+  // thread. At most `max_queued` tasks wait; more are dropped.
   explicit WorkPool(size_t workers, size_t max_queued = 1 << 16);
   ~WorkPool();
   WorkPool(const WorkPool&) = delete;
@@ -54,13 +75,15 @@ class WorkPool {
 
  private:
   void Work();
+  static void* Start(void* pool);
 
   std::mutex mu_;
   std::condition_variable ready_;
   std::deque<Task> queue_;
   size_t max_queued_;
   bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  std::vector<pthread_t> threads_;
+  bool joined_ = false;  // under join_mu_
   std::mutex join_mu_;  // one Stop joins at a time
 };
 

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "pkg/base/ahead.h"
 #include "pkg/base/concat.h"
 #include "pkg/base/file.h"
 #include "pkg/base/stack.h"
@@ -22,7 +24,7 @@ namespace parser_internal {
 void NodeArena::Grow() {
   size_t cap = cap_ == 0 ? 1024 : cap_ * 2;
   void* bigger = std::realloc(data_.get(), cap * sizeof(Node));
-  if (bigger == nullptr) throw std::bad_alloc();
+  if (bigger == nullptr) lumbra::OutOfMemory();
   data_.release();
   data_.reset(static_cast<Node*>(bigger));
   cap_ = cap;
@@ -39,8 +41,17 @@ int Parser::ConsumeComment(CommentGroup* group) {
   }
   Comment c;
   c.pos.offset = pos_;
-  c.text = std::string(lit_);
   c.end_offset = pos_ + static_cast<int>(lit_.size());
+  if (lit_.data() >= src_.data() && lit_.data() + lit_.size() <= src_.data() + src_.size()) {
+    c.text = lit_;
+  } else {
+    // Carriage returns removed: the text lies in the scanner's scratch space.
+    if (!file.rewritten_texts) {
+      file.rewritten_texts = std::make_shared<std::vector<std::unique_ptr<std::string>>>();
+    }
+    file.rewritten_texts->push_back(std::make_unique<std::string>(lit_));
+    c.text = *file.rewritten_texts->back();
+  }
   group->list.push_back(std::move(c));
   Next0();
   return endline;
@@ -283,20 +294,28 @@ struct ParseJob {
   unsigned mode;
   lumbra::Result<File>* out;
   ImportsEnd* end = nullptr;  // where an imports-only parse stopped, if wanted
-  bool deep = false;  // the parse nested deeply (and used much stack)
-  bool small_stack = false;  // running on the thread's own stack
+  int max_nest = parser_internal::kMaxNestLev;  // the caps on nesting
+  int max_literal_nest = parser_internal::kMaxLiteralNest;
+  bool deep = false;     // the parse nested deeply (and used much stack)
+  bool capped = false;   // it went deeper than the caps allow
+  bool no_memory = false;  // it ran out of memory
+  bool given_up = false;   // a worker's read gave the work up
 };
+
+// Nesting that fits on the thread's own stack (the small stack) and on a
+// worker's (kWorkerStackSize), counting some kilobytes per level.
+constexpr int kSmallStackNest = 2000;
+constexpr int kWorkerNest = 500;
 
 void RunParseJob(void* arg) {
   ParseJob* job = static_cast<ParseJob*>(arg);
   try {
     Parser parser(job->filename, job->src, job->mode);
-    if (job->small_stack) {
-      parser.max_nest_lev_ = 2000;
-      parser.max_literal_nest_ = 2000;
-    }
+    parser.max_nest_lev_ = job->max_nest;
+    parser.max_literal_nest_ = job->max_literal_nest;
     parser.Run();
     job->deep = parser.max_nest_ > 5000;
+    job->capped = parser.max_nest_ > std::min(job->max_nest, job->max_literal_nest);
     if (job->end != nullptr) {
       *job->end = parser.imports_end;
       job->end->read_to = parser.scanner().read_offset();
@@ -307,7 +326,10 @@ void RunParseJob(void* arg) {
       filler.Fill(&f.package_pos);
       filler.Fill(&f.name_pos);
     }
-    for (ImportSpec& spec : f.imports) filler.Fill(&spec.path_pos);
+    for (ImportSpec& spec : f.imports) {
+      filler.Fill(&spec.pos);
+      filler.Fill(&spec.path_pos);
+    }
     for (CommentGroup& g : f.comments) {
       for (Comment& c : g.list) filler.Fill(&c.pos);
     }
@@ -334,6 +356,11 @@ void RunParseJob(void* arg) {
       job->out->error = list;
     }
     job->out->value = std::move(f);
+  } catch (const std::bad_alloc&) {
+    // Not the file's verdict: the caller ends the run, or gives the work up.
+    job->no_memory = true;
+  } catch (const lumbra::AbandonedTask&) {
+    job->given_up = true;
   } catch (const std::exception& e) {
     job->out->error = lumbra::MakeError(std::string(job->filename) + ": " + e.what());
   } catch (...) {
@@ -350,10 +377,19 @@ lumbra::Result<File> Parse(std::string_view filename, std::string_view src, unsi
     return result;
   }
   ParseJob job{filename, src, mode, &result, end};
-  if (!RunOnLargeStack(RunParseJob, &job)) {
-    job.small_stack = true;
+  if (lumbra::OnWorker()) {
+    // A worker parses on its own stack, within what fits there; a file that
+    // nests deeper is given back to the thread of control, whose verdict it
+    // must be.
+    job.max_nest = job.max_literal_nest = kWorkerNest;
+    RunParseJob(&job);
+    if (job.capped) lumbra::AbandonTask();
+  } else if (!RunOnLargeStack(RunParseJob, &job)) {
+    job.max_nest = job.max_literal_nest = kSmallStackNest;
     RunParseJob(&job);
   }
+  if (job.no_memory) lumbra::OutOfMemory();
+  if (job.given_up) lumbra::AbandonTask();
   if (job.deep) ReleaseLargeStack();
   return result;
 }
@@ -366,9 +402,9 @@ lumbra::Result<File> ParseSource(std::string_view filename, std::string_view src
 }
 
 lumbra::Result<File> ParseImports(std::string_view filename, std::string_view src,
-                                  ImportsEnd* end) {
+                                  ImportsEnd* end, unsigned extra_mode) {
   *end = ImportsEnd();
-  return Parse(filename, src, kImportsOnly | kParseComments, end);
+  return Parse(filename, src, kImportsOnly | kParseComments | extra_mode, end);
 }
 
 lumbra::Result<File> ParseFile(const std::string& path) {

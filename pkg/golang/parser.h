@@ -73,7 +73,9 @@ class ErrorList final : public lumbra::Error {
 // One comment: its raw text, delimiters included ("// x" or "/* x */").
 struct Comment {
   Position pos;
-  std::string text;
+  // Where it lies in the parsed source, or, for a comment that held carriage
+  // returns, the text without them, kept by the File.
+  std::string_view text;
   int end_offset = 0;  // offset just past the comment
 };
 
@@ -92,6 +94,7 @@ struct ImportSpec {
   std::string name;        // "", ".", "_" or an identifier
   std::string path;        // the path literal's raw text, delimiters included
   Position path_pos;       // position of the path literal
+  Position pos;            // position of the spec: its name, else its path
   int doc = -1;            // index in File::comments of the comment group directly
                            // before the import spec (for an unparenthesised import, the
                            // declaration's), or -1; set only with kParseComments
@@ -106,16 +109,25 @@ struct File {
   std::vector<ImportSpec> imports;  // in source order
   std::vector<CommentGroup> comments;  // every comment group, in source order
                                        // (only with kParseComments)
+  // The comment texts that are not a part of the source as it reads. Shared
+  // by copies, so that a copy's texts stay valid; the other texts need the
+  // parsed source itself to stay in place.
+  std::shared_ptr<std::vector<std::unique_ptr<std::string>>> rewritten_texts;
 };
 
 enum ParseMode : unsigned {
   kParseFull = 0,           // the whole file; comments not kept
   kImportsOnly = 1u << 0,   // stop after the import declarations
   kParseComments = 1u << 1, // keep comment groups
+  // An import without a path is "missing import path", and the parse goes
+  // on at the end of the expression, as Go 1.21 on has it (before, the
+  // error is "expected 'STRING', found X" and the token is taken).
+  kMissingImportPath = 1u << 2,
 };
 
 // Parses `src` as the Go source file `filename` (the name used in positions,
-// as given). Errors are collected as gofmt's parser does in its default
+// as given). The comment texts of the result lie in `src`, which must
+// outlive them. Errors are collected as gofmt's parser does in its default
 // mode: sorted by position, at most one per line, and the parse abandoned
 // once more than ten are recorded. On error, `value` holds what was parsed so
 // far and `error` is an ErrorList.
@@ -134,10 +146,10 @@ struct ImportsEnd {
   int read_to = 0;
 };
 
-// ParseSource(filename, src, kImportsOnly | kParseComments) that also tells
-// where the parse stopped.
+// ParseSource(filename, src, kImportsOnly | kParseComments | extra_mode)
+// that also tells where the parse stopped.
 lumbra::Result<File> ParseImports(std::string_view filename, std::string_view src,
-                                  ImportsEnd* end);
+                                  ImportsEnd* end, unsigned extra_mode = 0);
 
 // Reads the file at `path` and parses it whole (kParseFull). A file that
 // cannot be read yields the system error's text ("open PATH: REASON").

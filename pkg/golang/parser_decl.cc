@@ -73,6 +73,7 @@ bool IsValidImportPath(std::string_view lit) {
 int Parser::ParseImportSpec(int doc) {
   ImportSpec spec;
   spec.doc = doc;
+  spec.pos.offset = pos_;
   if (tok_ == Token::kPeriod) {
     spec.name = ".";
     NextToken();
@@ -86,6 +87,10 @@ int Parser::ParseImportSpec(int doc) {
     spec.path_pos.offset = pos;
     if (!IsValidImportPath(lit_)) Error(pos, "invalid import path: " + std::string(lit_));
     NextToken();
+  } else if ((mode_ & kMissingImportPath) != 0) {
+    Error(pos, "missing import path");
+    AdvanceExprEnd();
+    spec.path_pos.offset = pos;
   } else {
     Expect(Token::kString);
     spec.path_pos.offset = pos;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -85,18 +86,21 @@ TEST(ParseSourceTest, ImportsCommentsAndDocs) {
   struct Import {
     std::string name, path, pos;
     int doc;
+    std::string spec_pos;  // where the spec begins: at its name, if any
   };
   const std::vector<Import> imports = {
-      {"", "\"a\"", "dir/x.go:17:2", 4},
-      {"b", "\"b\"", "dir/x.go:18:4", -1},
-      {"", "\"c\"", "dir/x.go:20:14", -1},
-      {".", "`d`", "dir/x.go:24:10", 7},  // an unparenthesised import takes the declaration's
+      {"", "\"a\"", "dir/x.go:17:2", 4, "dir/x.go:17:2"},
+      {"b", "\"b\"", "dir/x.go:18:4", -1, "dir/x.go:18:2"},
+      {"", "\"c\"", "dir/x.go:20:14", -1, "dir/x.go:20:14"},
+      // An unparenthesised import takes the declaration's doc.
+      {".", "`d`", "dir/x.go:24:10", 7, "dir/x.go:24:8"},
   };
   ASSERT_EQ(f.imports.size(), imports.size());
   for (size_t i = 0; i < imports.size(); ++i) {
     EXPECT_EQ(f.imports[i].name, imports[i].name) << i;
     EXPECT_EQ(f.imports[i].path, imports[i].path) << i;
     EXPECT_EQ(f.imports[i].path_pos.String(), imports[i].pos) << i;
+    EXPECT_EQ(f.imports[i].pos.String(), imports[i].spec_pos) << i;
     EXPECT_EQ(f.imports[i].doc, imports[i].doc) << i;
   }
 
@@ -120,6 +124,11 @@ TEST(ParseSourceTest, CarriageReturnsLeaveComments) {
   EXPECT_EQ(r.value.comments[0].list[0].text, "// a");
   EXPECT_EQ(r.value.comments[0].list[1].text, "/* b\nc */");
   EXPECT_EQ(r.value.comments[0].Text(), "a\n b\nc\n");
+  // A text rewritten without its carriage returns outlives the parse it came
+  // from in a copy of the file.
+  File copy = r.value;
+  r = {};
+  EXPECT_EQ(copy.comments[0].list[1].text, "/* b\nc */");
 }
 
 // Sources that gofmt accepts: every construct of the grammar at least once.
@@ -339,6 +348,55 @@ TEST(ParseSourceTest, RejectsWhatGofmtRejects) {
        "x.go:2:9: expected operand, found ')' (and 1 more errors)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseMessage(c.src), c.msg) << c.src;
+}
+
+// With kMissingImportPath, an import without a path is reported as Go 1.21
+// on reports it, and the parse goes on at the end of the expression instead
+// of taking the token (as gofmt 1.19 and 1.21 tell, errors on a line counted
+// once).
+TEST(ParseSourceTest, MissingImportPath) {
+  const struct {
+    std::string src, old_msg, new_msg;
+  } cases[] = {
+      {"package p; import x", "x.go:1:20: expected 'STRING', found newline",
+       "x.go:1:20: missing import path"},
+      {"package m\nimport x\nimport ( a; \"b\" )\n",
+       "x.go:2:9: expected 'STRING', found newline (and 1 more errors)",
+       "x.go:2:9: missing import path (and 1 more errors)"},
+      {"package m\nimport [x]\n", "x.go:2:8: expected 'STRING', found '['",
+       "x.go:2:8: missing import path"},
+      {"package m\nimport x : y\n", "x.go:2:10: expected 'STRING', found ':'",
+       "x.go:2:10: missing import path"},
+      {"package m\nimport (\n a\n b,c\n)\n",
+       "x.go:3:3: expected 'STRING', found newline (and 2 more errors)",
+       "x.go:3:3: missing import path (and 1 more errors)"},
+      {"package m\nimport \"a\"\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseMessage(c.src, kImportsOnly), c.old_msg) << c.src;
+    EXPECT_EQ(ParseMessage(c.src, kImportsOnly | kMissingImportPath), c.new_msg) << c.src;
+  }
+}
+
+// An import path's verdict does not depend on how its bytes are written:
+// each ASCII byte that a literal may hold as it is gets the same verdict
+// written as an escape, and the illegal ones are exactly Go's list.
+TEST(ParseSourceTest, ImportPathBytesWrittenPlainAndEscaped) {
+  const std::string illegal = "!\"#$%&'()*,:;<=>?[\\]^`{|}";
+  for (int b = 1; b < 0x80; ++b) {
+    if (b == '\n' || b == '"' || b == '\\') continue;  // no part of a plain literal
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x", b);
+    const std::string plain = "\"a" + std::string(1, static_cast<char>(b)) + "b\"";
+    const std::string escaped = "\"a" + std::string(hex) + "b\"";
+    const bool valid = b > ' ' && b != 0x7f && illegal.find(static_cast<char>(b)) == std::string::npos;
+    for (const std::string& lit : {plain, escaped}) {
+      lumbra::Result<File> r = ParseSource("x.go", "package p; import " + lit + "\n", kImportsOnly);
+      bool rejected = !r.ok() && r.error->Message() == "x.go:1:19: invalid import path: " + lit;
+      EXPECT_EQ(r.ok(), valid) << lit;
+      EXPECT_EQ(rejected, !valid) << lit << (r.ok() ? "" : ": " + r.error->Message());
+    }
+  }
 }
 
 TEST(ParseSourceTest, LexicalErrors) {

@@ -1,5 +1,6 @@
 #include "pkg/golang/quote.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "pkg/base/unicode.h"
@@ -170,6 +171,14 @@ std::optional<std::string> Unquote(std::string_view literal) {
   char q = literal.front();
   if (literal.back() != q) return std::nullopt;
   std::string_view body = literal.substr(1, literal.size() - 2);
+  if (q == '"') {
+    // ASCII without escapes (nearly every import path) reads as it stands.
+    bool plain = std::all_of(body.begin(), body.end(), [](char c) {
+      unsigned char b = static_cast<unsigned char>(c);
+      return b < 0x80 && b != '"' && b != '\\' && b != '\n';
+    });
+    if (plain) return std::string(body);
+  }
   if (q == '"' || q == '\'') return UnquoteInterpreted(body, q);
   if (q != '`') return std::nullopt;
   if (body.find('`') != std::string_view::npos) return std::nullopt;

@@ -14,8 +14,7 @@ lumbra::Result<load::PackagePublic*> ListPackageKeepingRecord(load::RunContext& 
   load::PackagePublic* pkg = pkgs.front();
   if (pkg->Error) return {pkg, pkg->Error};
   // The record is shared: every holder sees the resolved lists.
-  pkg->TestImports = load::VendoredImportPaths(run, pkg, pkg->TestImports);
-  pkg->XTestImports = load::VendoredImportPaths(run, pkg, pkg->XTestImports);
+  load::VendorTestImports(run, pkg);
   return {pkg, nullptr};
 }
 

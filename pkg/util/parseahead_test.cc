@@ -1,9 +1,11 @@
 #include "pkg/util/parseahead.h"
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,6 +97,57 @@ TEST(ParseAheadTest, AbandonedEarly) {
   pool.Submit({[&] { ran = true; }}, lumbra::WorkPool::kLater);
   while (!ran.load()) std::this_thread::yield();
   pool.Stop();
+}
+
+// One worker and the taker on two processors, run after run: the taker
+// waits for parses the worker is making just as it finishes them, and every
+// wait ends. A lost wake-up leaves the taker asleep; the test then fails at
+// the deadline instead of hanging.
+TEST(ParseAheadTest, OneWorkerOnTwoProcessorsNeverStalls) {
+  cpu_set_t allowed, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  CPU_ZERO(&two);
+  for (int cpu = 0, n = 0; cpu < CPU_SETSIZE && n < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) {
+      CPU_SET(cpu, &two);
+      ++n;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+  testutil::TempDir t;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 24; ++i) {
+    std::string name = "f" + std::to_string(i) + ".go";
+    std::string body = "package main\n\nimport \"fmt\"\n\nfunc F() {\n";
+    for (int j = 0; j < (i % 5) * 40; ++j) body += "\tfmt.Println(" + std::to_string(j) + ")\n";
+    t.Write(name, body + "}\n");
+    paths.push_back(t.Sub(name));
+  }
+  constexpr int kRuns = 400;
+  // Leaked on failure: a taker left asleep still refers to them.
+  auto* pool = new lumbra::WorkPool(1);
+  std::atomic<int> runs{0};
+  std::thread taker([&] {
+    for (int r = 0; r < kRuns; ++r) {
+      ParseAhead files(pool);
+      files.Add(paths);
+      for (const std::string& path : paths) {
+        ParsedFile f = files.Take(path);
+        if (f.error || !f.is_main || f.imports != std::vector<std::string>{"fmt"}) ADD_FAILURE() << path;
+      }
+      runs.store(r + 1);
+    }
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (runs.load() < kRuns && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (runs.load() < kRuns) {
+    taker.detach();
+    FAIL() << "the taker stalled in run " << runs.load();
+  }
+  taker.join();
+  delete pool;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #ifndef LUMBRA_TESTS_TESTUTIL_THREADS_H_
 #define LUMBRA_TESTS_TESTUTIL_THREADS_H_
 
+#include <unistd.h>
+
 #include <regex>
 #include <string>
 #include <vector>
@@ -40,30 +42,60 @@ inline std::string MaskAddresses(const std::string& text) {
   return std::regex_replace(text, *address, "(0xADDR)");
 }
 
-// Runs lumbra with `args` under `options`, with GOMAXPROCS=1 and then with
-// each of `threads` (null: unset), and expects the same exit status, standard
-// output (addresses masked) and standard error from every run.
-inline void ExpectSameWithThreads(const std::vector<std::string>& args, RunOptions options,
-                                  const std::vector<const char*>& threads = {"8", nullptr}) {
+// Limits a run starts under: `ulimit` arguments that the shell applies
+// before it starts lumbra ("-n 16", "-v 1048576"; "" for none), and, for a
+// run as root, whether to run as the user "nobody" (for limits root is not
+// held to, such as that on the number of threads).
+struct Limits {
+  std::string ulimit;
+  bool as_nobody = false;
+};
+
+// The command line that runs `argv` under `limits`.
+inline std::vector<std::string> UnderLimits(const std::vector<std::string>& argv,
+                                            const Limits& limits) {
+  if (limits.ulimit.empty() && !limits.as_nobody) return argv;
+  std::vector<std::string> out;
+  if (limits.as_nobody && ::geteuid() == 0) {
+    out = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  }
+  out.insert(out.end(), {"/bin/bash", "-c", "ulimit " + limits.ulimit + " && exec \"$0\" \"$@\""});
+  out.insert(out.end(), argv.begin(), argv.end());
+  return out;
+}
+
+// Runs lumbra with `args` under `options` with GOMAXPROCS=1 and no limits
+// (the reference), then under `limits` with GOMAXPROCS=1 and with each of
+// `threads` (null: unset), and expects the reference's exit status,
+// standard output (addresses masked) and standard error from every run.
+// Returns the reference, for the caller to check what it says.
+inline RunResult ExpectSameWithThreads(const std::vector<std::string>& args, RunOptions options,
+                                       const std::vector<const char*>& threads = {"8", nullptr},
+                                       const Limits& limits = {}) {
   std::vector<std::string> argv = {LumbraBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::string shown;
   for (const std::string& a : args) shown += " " + a;
+  if (!limits.ulimit.empty()) shown += " under ulimit " + limits.ulimit;
+  if (limits.as_nobody) shown += " as nobody";
   options.env["GOMAXPROCS"] = "1";
   RunResult one = Run(argv, options);
-  for (const char* n : threads) {
+  std::vector<const char*> counts = threads;
+  if (!limits.ulimit.empty() || limits.as_nobody) counts.insert(counts.begin(), "1");
+  for (const char* n : counts) {
     if (n != nullptr) {
       options.env["GOMAXPROCS"] = n;
     } else {
       options.env.erase("GOMAXPROCS");
       options.unset.push_back("GOMAXPROCS");
     }
-    RunResult many = Run(argv, options);
+    RunResult many = Run(UnderLimits(argv, limits), options);
     SCOPED_TRACE(shown + " with GOMAXPROCS=" + (n ? n : "(unset)"));
     EXPECT_EQ(many.status, one.status);
     EXPECT_EQ(MaskAddresses(many.out), MaskAddresses(one.out));
     EXPECT_EQ(many.err, one.err);
   }
+  return one;
 }
 
 }  // namespace testutil

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <cstring>
+#include <vector>
 
 #include "pkg/golang/quote.h"
 #include "pkg/util/internal/load/archive.h"
@@ -88,7 +89,8 @@ std::optional<std::string> RecordedBuildID(RecordedIdCache& ids, const Package& 
   return p.Name == "main" ? ids.Executable(p.target) : ids.Archive(p.target);
 }
 
-std::string ComputeBuildID(const Settings& s, BuildIdInputs& in, const Package& p) {
+std::string ComputeBuildID(const Settings& s, BuildIdInputs& in, const Package& p,
+                           uint64_t below) {
   if (p.BinaryOnly) return RecordedBuildID(in.recorded, p).value_or("");
   Digest d;
   for (const StringList* list : {&p.GoFiles, &p.CgoFiles, &p.CFiles, &p.CXXFiles, &p.FFiles,
@@ -116,10 +118,34 @@ std::string ComputeBuildID(const Settings& s, BuildIdInputs& in, const Package& 
     d.Add("dep ");
     d.Add(dep->ImportPath);
     d.Add(" ");
-    d.Add(dep->build_id);
+    if (dep->id_place < below) d.Add(dep->build_id);
     d.Add("\n");
   }
   return d.Hex();
+}
+
+const std::string& BuildIDOf(const Settings& s, BuildIdInputs& in, const Package& p) {
+  auto due = [](const Package& q) { return q.id_place != 0 && !q.build_id_made; };
+  if (!due(p)) return p.build_id;
+  // Dependencies first, with an explicit stack: each step goes to a lower
+  // place, so the walk ends.
+  struct Frame {
+    const Package* p;
+    size_t next = 0;
+  };
+  std::vector<Frame> stack{{&p}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next < f.p->Deps.size()) {
+      const Package* d = DepAt(*f.p, f.next++);
+      if (d != nullptr && d->id_place < f.p->id_place && due(*d)) stack.push_back({d});
+      continue;
+    }
+    f.p->build_id = ComputeBuildID(s, in, *f.p, f.p->id_place);
+    f.p->build_id_made = true;
+    stack.pop_back();
+  }
+  return p.build_id;
 }
 
 }  // namespace load

@@ -2,6 +2,7 @@
 #ifndef LUMBRA_PKG_UTIL_INTERNAL_LOAD_BUILDID_H_
 #define LUMBRA_PKG_UTIL_INTERNAL_LOAD_BUILDID_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -40,7 +41,15 @@ struct BuildIdInputs {
 // only) its zversion.go content and the GO386/GOARM setting where it
 // matters, and each dependency's import path and identifier. A BinaryOnly package takes
 // the identifier recorded in its installed target.
-std::string ComputeBuildID(const Settings& s, BuildIdInputs& in, const Package& p);
+// Only dependencies whose id_place is below `below` enter with their
+// identifier; the others enter with "".
+std::string ComputeBuildID(const Settings& s, BuildIdInputs& in, const Package& p,
+                           uint64_t below = UINT64_MAX);
+
+// p.build_id, made first (with those of the dependencies that enter it)
+// when p's loading ran to its end and it was not made yet; "" when the
+// loading did not.
+const std::string& BuildIDOf(const Settings& s, BuildIdInputs& in, const Package& p);
 
 // The identifier recorded in p's installed target (an executable for a
 // command, an archive otherwise); nullopt when the target cannot be read.

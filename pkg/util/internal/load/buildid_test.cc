@@ -90,6 +90,45 @@ TEST(BuildIDTest, DigestOfALongText) {
   EXPECT_EQ(ComputeBuildID(Settings{}, in, p), "b11d0347c06c237938923af12633c34a5dfc9736");
 }
 
+// Made on demand, an identifier is the one made at the end of the
+// package's loading: dependencies whose loading ended earlier (a lower
+// place) enter with theirs, made first; one that ended later, or never,
+// enters with "". Asking again gives the identifier kept.
+TEST(BuildIDTest, MadeOnDemandAsAtTheEndOfLoading) {
+  BuildIdInputs in;
+  Settings s;
+  Package early, late, never, p;
+  early.ImportPath = "ex/early";
+  early.GoFiles = List{"e.go"};
+  early.id_place = 1;
+  late.ImportPath = "ex/late";
+  late.GoFiles = List{"l.go"};
+  late.id_place = 3;
+  never.ImportPath = "ex/never";
+  p.ImportPath = "ex/p";
+  p.GoFiles = List{"p.go"};
+  p.Deps = DepList({&early, &late, &never});
+  p.id_place = 2;
+
+  Package unfinished = p;
+  unfinished.id_place = 0;
+  EXPECT_EQ(BuildIDOf(s, in, unfinished), "");
+
+  // "file p.go", "dep ex/early " + early's, "dep ex/late ", "dep ex/never "
+  Package by_hand = p;
+  Package early_made = early;
+  early_made.build_id = ComputeBuildID(s, in, early);
+  by_hand.Deps = DepList({&early_made, &late, &never});
+  const std::string want = ComputeBuildID(s, in, by_hand);
+
+  EXPECT_EQ(BuildIDOf(s, in, late), ComputeBuildID(s, in, late));  // made before p's
+  EXPECT_EQ(BuildIDOf(s, in, p), want);
+  EXPECT_EQ(early.build_id, early_made.build_id);
+  EXPECT_EQ(never.build_id, "");
+  p.GoFiles = List{"changed.go"};
+  EXPECT_EQ(BuildIDOf(s, in, p), want);
+}
+
 TEST(BuildIDTest, ZversionCountsOnlyForTheStandardPackage) {
   BuildIdInputs in;
   in.zversion = "package sys\n\nconst TheVersion = `go1.9`\n";

@@ -8,14 +8,17 @@
 
 #include <algorithm>
 #include <cctype>
-#include <utility>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
+#include "pkg/base/ahead.h"
 #include "pkg/base/errno.h"
 #include "pkg/base/path.h"
 #include "pkg/base/text.h"
 #include "pkg/base/utf8.h"
 #include "pkg/golang/constraint.h"
+#include "pkg/golang/parser.h"
 #include "pkg/golang/quote.h"
 #include "pkg/golang/synopsis.h"
 #include "pkg/util/internal/load/buildcontext.h"
@@ -26,9 +29,24 @@ namespace load {
 
 namespace {
 
-// The first release that leaves out, instead of failing on, a file of
-// another language whose build lines are malformed.
-constexpr int kDropsBadOtherFilesRelease = 21;
+// The first release in which a file of another language that cannot be
+// read, or has malformed build lines or leading comments, does not fail the
+// package.
+constexpr int kLenientOtherFilesRelease = 21;
+
+// The first release whose parser says "missing import path".
+constexpr int kMissingImportPathRelease = 21;
+
+// What the parse of a Go file's head adds for the settings' release.
+unsigned ParseMode(const Settings& settings) {
+  return settings.release >= kMissingImportPathRelease ? unsigned{golang::kMissingImportPath} : 0u;
+}
+
+// Whether reading a head failed on what the file holds (Header's "syntax
+// error" and "unexpected NUL in input") rather than on reading it.
+bool IsMalformedHead(const Header& head) {
+  return head.error == "syntax error" || head.error == "unexpected NUL in input";
+}
 
 // What a file is, by the extension of its name.
 enum class Kind { kGo, kC, kCXX, kM, kH, kF, kAsm, kAsmCpp, kSwig, kSwigCXX, kSyso, kOther };
@@ -63,11 +81,28 @@ bool FindImportComment(std::string_view data, const golang::File& f, std::string
 // group that documents the declaration (the cgo preamble then), or -1.
 int SoleSpecDeclDoc(std::string_view data, const golang::File& f, const golang::ImportSpec& spec);
 
+// A file's bytes, where a failed read that says nothing of the file (no
+// memory, say) gives up a worker's scan.
+class LastingSource final : public ByteSource {
+ public:
+  explicit LastingSource(int fd) : src_(fd) {}
+  long Read(char* dst, size_t max, int* err) override {
+    long n = src_.Read(dst, max, err);
+    if (n < 0) lumbra::CheckLasting(*err);
+    return n;
+  }
+
+ private:
+  FdSource src_;
+};
+
 // Reads the head of the source file at `path`: for a Go file the head and
 // its parse (ReadAndParseGoHeader, into `*parsed`), else the leading
 // comments (ReadLeadingComments). Returns the error message, or "".
-// `regular`: the directory listing says it is a regular file.
+// `regular`: the directory listing says it is a regular file; `parse_mode`:
+// ParseMode bits the parse adds.
 std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool regular, bool is_go,
+                         unsigned parse_mode,
                          Header* head, lumbra::Result<golang::File>* parsed) {
   // Only regular files are read. A FIFO or device is not even opened (a
   // FIFO would wait for a writer, a device could have no end); a socket
@@ -82,22 +117,27 @@ std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool r
     }
   }
   // Without blocking, in case the file was replaced since it was listed.
+  lumbra::WorkerFd slot;
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "open " + path + ": " + lumbra::ErrnoText(errno);
+  if (fd < 0) {
+    int err = errno;
+    lumbra::CheckLasting(err);
+    return "open " + path + ": " + lumbra::ErrnoText(err);
+  }
+  // Closed however the read ends (a worker's read may be given up).
+  std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });
   struct stat st;
   if (::fstat(fd, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))) {
-    ::close(fd);
     return "read " + path + ": not a regular file";
   }
-  FdSource src(fd);
+  LastingSource src(fd);
   if (is_go) {
-    ParsedGoHeader ph = ReadAndParseGoHeader(&src, path);
+    ParsedGoHeader ph = ReadAndParseGoHeader(&src, path, parse_mode);
     *head = std::move(ph.header);
     *parsed = std::move(ph.parsed);
   } else {
     *head = ReadLeadingComments(&src, path);
   }
-  ::close(fd);
   if (!head->error.empty()) return "read " + path + ": " + head->error;
   return "";
 }
@@ -120,7 +160,8 @@ std::string SyntaxErrorText(const Settings& settings, const lumbra::Error& error
 // path gives "FILE:LINE:COL: invalid import path: PATH" (the path
 // unquoted, FILE as the directory scan names it).
 std::optional<std::string> InvalidImportPathText(const std::string& path,
-                                                 const lumbra::Error& error) {
+                                                 const lumbra::Result<golang::File>& parsed) {
+  const lumbra::Error& error = *parsed.error;
   constexpr std::string_view kInvalid = "invalid import path: ";
   auto* list = dynamic_cast<const golang::ErrorList*>(&error);
   if (list == nullptr || list->errors.empty()) return std::nullopt;
@@ -130,7 +171,11 @@ std::optional<std::string> InvalidImportPathText(const std::string& path,
   const golang::SyntaxError& first = list->errors.front();
   std::string literal = first.msg.substr(kInvalid.size());
   std::optional<std::string> unquoted = golang::Unquote(literal);
+  // The position is the import spec's (its name, where it has one).
   golang::Position pos = first.pos;
+  for (const golang::ImportSpec& spec : parsed.value.imports) {
+    if (spec.path_pos.offset == first.pos.offset) pos = spec.pos;
+  }
   pos.filename = path;
   return pos.String() + ": " + std::string(kInvalid) + (unquoted ? *unquoted : literal);
 }
@@ -224,15 +269,21 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
   const std::string path = lumbra::JoinPath({dir_, name});
   Header head;
   lumbra::Result<golang::File> parsed;
-  std::string err = ReadFileHead(fs_, path, regular, is_go, &head, &parsed);
-  if (!err.empty()) return Fail(err);
-
-  golang::HeaderConstraints hc = golang::EvalHeader(ctx_, head.data);
-  if (!hc.error.empty()) {
-    // From release 21 on, a file of another language with bad build lines
-    // is left out of the package instead of failing it.
-    if (!is_go && settings_.release >= kDropsBadOtherFilesRelease) return true;
-    return Fail(name + ": " + hc.error);
+  std::string err = ReadFileHead(fs_, path, regular, is_go, ParseMode(settings_), &head, &parsed);
+  // From release 21 on, a file of another language fails the package no
+  // more: one that cannot be read, or whose build lines are bad, is left
+  // out; one whose leading comments are malformed is taken as it is.
+  const bool lenient = !is_go && settings_.release >= kLenientOtherFilesRelease;
+  golang::HeaderConstraints hc;
+  if (!err.empty()) {
+    if (!lenient) return Fail(err);
+    if (!IsMalformedHead(head)) return true;
+  } else {
+    hc = golang::EvalHeader(ctx_, head.data);
+    if (!hc.error.empty()) {
+      if (lenient) return true;
+      return Fail(name + ": " + hc.error);
+    }
   }
   if (!opt_.named_files && !hc.should_build) {
     if (is_go) ignored_.push_back(name);
@@ -261,7 +312,7 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
                             const Header& head, const lumbra::Result<golang::File>& parsed) {
   if (!parsed.ok()) {
     if (settings_.release >= 21) {
-      if (std::optional<std::string> bad = InvalidImportPathText(path, *parsed.error)) {
+      if (std::optional<std::string> bad = InvalidImportPathText(path, parsed)) {
         out_.error_has_position = true;
         return Fail(std::move(*bad));
       }
@@ -301,7 +352,7 @@ bool DirScanner::ScanGoFile(const std::string& name, const std::string& path,
   for (const golang::ImportSpec& spec : f.imports) {
     std::optional<std::string> ipath = golang::Unquote(spec.path);
     if (!ipath) continue;  // the parser has rejected such a path already
-    imports.emplace_back(*ipath, spec.path_pos);
+    imports.emplace_back(*ipath, spec.pos);
     if (*ipath != "C") continue;
     if (is_test) return Fail("use of cgo in test " + path + " not supported");
     int doc = spec.doc >= 0 ? spec.doc : SoleSpecDeclDoc(head.data, f, spec);
@@ -370,6 +421,7 @@ void DirScanner::Finish() {
   }
   if (!settings_.cgo_enabled) {
     // Without cgo there is nothing to compile these with.
+    out_.uses_swig = !swig_.empty() || !swigcxx_.empty();
     c_.clear(), cxx_.clear(), m_.clear(), swig_.clear(), swigcxx_.clear();
   }
   p.GoFiles = Present(std::move(go_));
@@ -381,6 +433,7 @@ void DirScanner::Finish() {
   p.HFiles = Present(std::move(h_));
   p.FFiles = Present(std::move(f_));
   p.SFiles = Present(std::move(asm_));
+  if (!swig_.empty() || !swigcxx_.empty()) out_.uses_swig = true;
   p.SwigFiles = Present(std::move(swig_));
   p.SwigCXXFiles = Present(std::move(swigcxx_));
   p.SysoFiles = Present(std::move(syso_));

@@ -40,6 +40,9 @@ struct DirScan {
   // `error` gives its own file position ("FILE:LINE:COL: invalid import
   // path: PATH", from release 21): the package's import chain is not shown.
   bool error_has_position = false;
+  // The directory has SWIG files that the build constraints take, listed or
+  // not (without cgo the lists leave them out).
+  bool uses_swig = false;
 };
 
 // How to scan.

@@ -44,6 +44,11 @@ class ReadBuffer {
     if (n > 0) size_ += static_cast<size_t>(n);
     return n;
   }
+  // Hands over the storage, which `view()` lies in.
+  std::unique_ptr<char[]> Release() {
+    size_ = capacity_ = 0;
+    return std::move(data_);
+  }
   void EraseFront(size_t n) {
     std::memmove(data_.get(), data_.get() + n, size_ - n);
     size_ -= n;
@@ -84,10 +89,10 @@ class HeadReader {
 
   bool malformed() const { return malformed_; }
   bool failed() const { return nul_ || !io_error_.empty(); }
-  // The text read so far, without the byte held back.
-  std::string TakeHead();
-  // Reads the rest of the source; the text read is the whole file.
-  std::string TakeAll();
+  // Sets `h`'s text to the text read so far, without the byte held back.
+  void TakeHead(Header* h);
+  // Reads the rest of the source and sets `h`'s text to the whole file.
+  void TakeAll(Header* h);
   std::string Error() const;
 
  private:
@@ -261,23 +266,25 @@ void HeadReader::GoHead() {
   }
 }
 
-std::string HeadReader::TakeHead() {
+void HeadReader::TakeHead(Header* h) {
   // A byte held back is the first one past the head (or the end).
   size_t n = held_ >= 0 ? pos_ - 1 : pos_;
   if (held_ == kEnd && !failed()) {
     // The end of the file was reached: the head is all of it.
     n = buf_.size();
   }
-  return std::string(buf_.view().substr(0, n));
+  h->data = buf_.view().substr(0, n);
+  h->storage = buf_.Release();
 }
 
-std::string HeadReader::TakeAll() {
+void HeadReader::TakeAll(Header* h) {
   malformed_ = false;
   while (Next() != kEnd) {
     // Consume byte by byte so that a NUL anywhere is noticed; the buffer is
     // filled in large chunks, so this costs no system calls per byte.
   }
-  return std::string(buf_.view());
+  h->data = buf_.view();
+  h->storage = buf_.Release();
 }
 
 std::string HeadReader::Error() const {
@@ -309,9 +316,9 @@ Header ReadGoHeader(ByteSource* src, const std::string& name) {
   Header h;
   if (r.malformed()) {
     // Let the parser see the whole file and word the errors.
-    h.data = r.TakeAll();
+    r.TakeAll(&h);
   } else {
-    h.data = r.TakeHead();
+    r.TakeHead(&h);
   }
   h.error = r.Error();
   return h;
@@ -322,7 +329,7 @@ Header ReadLeadingComments(ByteSource* src, const std::string& name) {
   r.Peek(true);
   Header h;
   bool malformed = r.malformed();
-  h.data = r.TakeHead();
+  r.TakeHead(&h);
   h.error = r.failed() ? r.Error() : malformed ? "syntax error" : "";
   return h;
 }
@@ -374,7 +381,8 @@ bool SameHead(const lumbra::Result<golang::File>& parsed, const golang::ImportsE
 
 }  // namespace
 
-ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
+ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name,
+                                    unsigned parse_mode) {
   ReadBuffer buf;
   size_t chunk = kFirstChunk;
   bool at_end = false;
@@ -400,7 +408,7 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
   while (!failed) {
     std::string_view text = buf.view().substr(skip);
     golang::ImportsEnd end;
-    lumbra::Result<golang::File> parsed = golang::ParseImports(name, text, &end);
+    lumbra::Result<golang::File> parsed = golang::ParseImports(name, text, &end, parse_mode);
     bool complete = at_end || static_cast<size_t>(end.read_to) < text.size();
     if (!complete) {
       // The parse ran into the end of what has been read: read on until the
@@ -412,8 +420,9 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
       continue;
     }
     if (!SameHead(parsed, end, text)) break;
-    out.header.data = end.next_is_eof ? std::string(text)
-                                      : std::string(text.substr(0, end.next_pos));
+    // The parse's comment texts lie in the buffer, which the head keeps.
+    out.header.data = end.next_is_eof ? text : text.substr(0, end.next_pos);
+    out.header.storage = buf.Release();
     out.parsed = std::move(parsed);
     return out;
   }
@@ -422,14 +431,16 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name) {
   out.header = ReadGoHeader(&replay, name);
   if (out.header.error.empty()) {
     out.parsed =
-        golang::ParseSource(name, out.header.data, golang::kImportsOnly | golang::kParseComments);
+        golang::ParseSource(name, out.header.data,
+                            golang::kImportsOnly | golang::kParseComments | parse_mode);
   }
   return out;
 }
 
-ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name) {
+ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name,
+                                    unsigned parse_mode) {
   TextSource src(text);
-  return ReadAndParseGoHeader(&src, name);
+  return ReadAndParseGoHeader(&src, name, parse_mode);
 }
 
 Header ReadGoHeader(std::string_view text) {

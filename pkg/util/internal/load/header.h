@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -26,7 +27,8 @@ class ByteSource {
 
 // What was read of a file's head.
 struct Header {
-  std::string data;  // the text read: the head, or the whole file
+  std::string_view data;  // the text read: the head, or the whole file
+  std::unique_ptr<char[]> storage;  // where `data` lies
   // Why reading failed, as the loader reports it after "read FILE: ":
   // "unexpected NUL in input", "syntax error" (leading comments only) or a
   // system error ("read FILE: REASON"). Empty on success.
@@ -44,7 +46,8 @@ Header ReadGoHeader(ByteSource* src, const std::string& name);
 struct ParsedGoHeader {
   Header header;  // as ReadGoHeader reads it
   // The head parsed as golang::ParseSource(name, header.data, kImportsOnly |
-  // kParseComments) parses it; not set when reading failed.
+  // kParseComments) parses it; not set when reading failed. Its comment
+  // texts lie in `header`'s storage.
   lumbra::Result<golang::File> parsed;
 };
 
@@ -53,8 +56,11 @@ struct ParsedGoHeader {
 // Where the parser's view of the head could differ from the reader's (a
 // syntax error, a head the reader finds malformed, a failed read), the two
 // steps are taken one after the other, so every result is theirs.
-ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name);
-ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name);
+// `parse_mode` adds golang::ParseMode bits (kMissingImportPath) to the parse.
+ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name,
+                                    unsigned parse_mode = 0);
+ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name,
+                                    unsigned parse_mode = 0);
 
 // The leading blanks and comments of a non-Go source file. A stray "/" or an
 // unterminated comment is a syntax error; a NUL byte is an error.

@@ -30,7 +30,7 @@ inline std::string DescribeParsedHead(const ParsedGoHeader& h) {
   };
   std::string out = "error: " + h.header.error + "\n";
   if (!h.header.error.empty()) return out;
-  out += "data: " + h.header.data + "\n";
+  out += "data: " + std::string(h.header.data) + "\n";
   out += h.parsed.ok() ? "parsed\n" : "syntax: " + h.parsed.error->Message() + "\n";
   const golang::File& f = h.parsed.value;
   out += "package " + f.package_name + " " + pos(f.package_pos) + " " + pos(f.name_pos) +
@@ -42,7 +42,7 @@ inline std::string DescribeParsedHead(const ParsedGoHeader& h) {
   for (const golang::CommentGroup& g : f.comments) {
     out += "group\n";
     for (const golang::Comment& c : g.list) {
-      out += "  " + pos(c.pos) + "-" + std::to_string(c.end_offset) + " " + c.text + "\n";
+      out += "  " + pos(c.pos) + "-" + std::to_string(c.end_offset) + " " + std::string(c.text) + "\n";
     }
   }
   return out;

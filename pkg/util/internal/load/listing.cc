@@ -113,4 +113,12 @@ StringList VendoredImportPaths(RunContext& run, PackagePublic* pkg, const String
   return out;
 }
 
+void VendorTestImports(RunContext& run, PackagePublic* pkg) {
+  Package& p = *static_cast<Package*>(pkg);
+  if (p.test_imports_vendored) return;
+  p.TestImports = VendoredImportPaths(run, pkg, p.TestImports);
+  p.XTestImports = VendoredImportPaths(run, pkg, p.XTestImports);
+  p.test_imports_vendored = true;
+}
+
 }  // namespace load

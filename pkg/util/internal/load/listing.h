@@ -92,7 +92,9 @@
 //            the checks that depend on the importer (PostChecks: internal
 //            and vendor visibility, vendor paths written out, programs and
 //            local packages imported; a failure yields a copy of the record
-//            carrying that import's error) and pops the import chain.
+//            carrying that import's error, or from release 21 the
+//            importer's own error) and pops the import chain. The implicit
+//            imports are exempt from these checks.
 //
 // WHERE EACH RECORD FIELD IS FILLED
 //
@@ -104,6 +106,8 @@
 //                                    the directory scan (dirscan.cc),
 //                                    copied in by Scan
 //   Imports (resolved)               Accept
+//   (build_imports, from release 20) Accept, without the imports that
+//                                    Reuse found closing a cycle
 //   Target                           ComputeTarget (target.cc), from
 //                                    StartImports and LoadFiles
 //   Stale, StaleReason               InitStaleAtLoad from StartImports, then
@@ -139,6 +143,10 @@ std::vector<PackagePublic*> PackagesAndErrors(RunContext& run, const std::vector
 // rule), the first occurrence of each kept, sorted; an empty input
 // yields an absent list.
 StringList VendoredImportPaths(RunContext& run, PackagePublic* pkg, const StringList& paths);
+
+// Sets pkg's TestImports and XTestImports to their VendoredImportPaths, once
+// per record: a record listed again keeps the lists resolved the first time.
+void VendorTestImports(RunContext& run, PackagePublic* pkg);
 
 }  // namespace load
 

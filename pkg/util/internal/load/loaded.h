@@ -25,6 +25,12 @@ struct StaleState {
   bool reached_deps = false;  // ...by a rule after rule 10, so it depends on the deps
   bool seen_early = false;    // its flag was visible to others before its evaluation
   uint64_t evaluated = 0;     // from release 20: the listing that last evaluated it
+  // It and everything it reaches were last evaluated with no package
+  // turning stale and no error made meanwhile, at these counts (StaleMemo):
+  // while both stay there, evaluating them again changes nothing.
+  bool clean = false;
+  uint64_t clean_flips = 0;
+  uint64_t clean_errors = 0;
 };
 
 // A loaded package. Owned by the loader's package cache for the whole run.
@@ -38,12 +44,20 @@ struct Package : PackagePublic {
   std::vector<Package*> build_imports;
 
   std::string target;     // the internal install target (may be set where Target is "")
-  std::string build_id;   // computed when loading ran to its end
+  // The build identifier, made on demand (BuildIDOf) once loading ran to its
+  // end; `id_place` is then its place (from 1) among the records whose
+  // loading did, and only dependencies of a lower place enter it, as if
+  // each were made at the end of its loading.
+  mutable std::string build_id;
+  mutable bool build_id_made = false;
+  uint64_t id_place = 0;
   bool local = false;     // listed as a local directory outside every tree
   bool cmdline = false;   // made from Go files named on the command line
   bool loaded = false;    // loading ran to its end (imports resolved)
   bool loading = false;   // its imports are being loaded now (cycle detection)
   bool is_cmd = false;    // Name is "main"
+  bool uses_swig = false; // the directory has SWIG files (DirScan::uses_swig)
+  bool test_imports_vendored = false;  // VendorTestImports ran on it
 
   // Positions of the imports as written, from the directory scan.
   ImportPositions import_pos;

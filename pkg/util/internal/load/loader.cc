@@ -46,6 +46,12 @@ void MergeDeps(DepRecords* into, DepRecord const* first, DepRecord const* last,
   out->reserve(into->size() + static_cast<size_t>(last - first));
   auto a = into->begin();
   while (a != into->end() && first != last) {
+    // Mostly the same record, reached through another import.
+    if (*a == *first) {
+      out->push_back(*a++);
+      ++first;
+      continue;
+    }
     const int c = (*a)->ImportPath.compare((*first)->ImportPath);
     if (c < 0) {
       out->push_back(*a++);
@@ -74,6 +80,8 @@ Package* Loader::NewPackage() {
 }
 
 PackageErrorPtr Loader::NewError(std::string err) const {
+  // A record whose staleness was evaluated may be the one to gain it.
+  ++run_.stale.errors;
   auto e = std::make_shared<PackageError>();
   e->ImportStack = stack_;
   e->Err = std::move(err);
@@ -286,6 +294,7 @@ void Loader::Finish(Frame& frame) {
   if (!dir_error) dir_error = CFilesWithoutCgo(*p);
   if (dir_error) {
     SetError(p, dir_error->Message());
+    if (settings_.release >= 21) p->Incomplete = true;
     return;
   }
   if (!p->cmdline || p->ImportPath != ".") {
@@ -296,7 +305,12 @@ void Loader::Finish(Frame& frame) {
       return;
     }
   }
-  p->build_id = ComputeBuildID(settings_, run_.build_ids, *p);
+  // The identifier is made when first asked for (BuildIDOf), that of the
+  // one package that reads zversion.go at once.
+  p->id_place = ++id_places_;
+  if ((p->Goroot || p->Standard) && p->ImportPath == "runtime/internal/sys") {
+    BuildIDOf(settings_, run_.build_ids, *p);
+  }
 }
 
 // A package reached again: while its imports are still being loaded (or

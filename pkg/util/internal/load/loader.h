@@ -179,6 +179,7 @@ class Loader {
   lumbra::FsCache& fs_;       // run_.fs
   ModuleImports modules_{settings_, fs_};                 // major-version resolution
   std::vector<std::unique_ptr<Package>> owned_;          // every record made
+  uint64_t id_places_ = 0;  // the records whose loading ran to its end
   std::unordered_map<std::string, Package*> cache_;      // import path -> record
   std::unordered_map<std::string, Package*> cmd_cache_;  // listed "cmd/X" -> record
   std::unordered_map<std::string, std::string> fold_;    // folded path -> first path

@@ -93,7 +93,8 @@ std::vector<std::string> Loader::ToolchainImplicitImports(const Package& p) {
     if (!cyclic(dep)) out.push_back(dep);
   };
   auto any = [](const StringList& list) { return list && !list->empty(); };
-  const bool swig = any(p.SwigFiles) || any(p.SwigCXXFiles);
+  // SWIG files count even where cgo is off and their lists are absent.
+  const bool swig = p.uses_swig;
   if (any(p.CgoFiles) || swig) {
     add("unsafe");
     if (!is("runtime/cgo")) add("runtime/cgo");

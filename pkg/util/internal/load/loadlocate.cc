@@ -169,6 +169,7 @@ void Loader::Scan(Package* p, const ScanOptions& options) {
   CopyScanned(std::move(scan.pkg), p);
   p->import_pos = std::move(scan.import_pos);
   p->is_cmd = p->Name == "main";
+  p->uses_swig = scan.uses_swig;
   if (!scan.error) return;
   SetError(p, scan.error->Message());
   if (scan.no_go_files) p->Error->kind = PackageError::Kind::kNoGoFiles;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "pkg/base/path.h"
+#include "pkg/base/stack.h"
+#include "pkg/base/workerlimits.h"
 #include "pkg/util/internal/load/importpath.h"
 #include "pkg/util/internal/load/vendor.h"
 
@@ -18,9 +20,11 @@ ReadAhead::ReadAhead(const Settings& settings, lumbra::FsCache& fs)
     : settings_(settings), fs_(fs) {
   if (!settings_.goroot.empty()) roots_.push_back(lumbra::JoinPath({settings_.goroot, "src"}));
   for (const std::string& tree : settings_.gopath) roots_.push_back(lumbra::JoinPath({tree, "src"}));
-  if (settings_.threads > 1) {
-    pool_ = std::make_unique<lumbra::WorkPool>(static_cast<size_t>(settings_.threads - 1));
-  }
+  // The thread of control's parse stack comes first, whatever the thread
+  // count, so that the workers never decide whether it can be had.
+  golang::ReserveLargeStack();
+  size_t workers = lumbra::FitWorkersToLimits(static_cast<size_t>(std::max(settings_.threads, 1) - 1));
+  if (workers > 0) pool_ = std::make_unique<lumbra::WorkPool>(workers);
 }
 
 ReadAhead::~ReadAhead() { Stop(); }

@@ -30,8 +30,9 @@ namespace load {
 // thread; TakeScan and Stop only from the loader's thread.
 class ReadAhead {
  public:
-  // Reads ahead with settings.threads - 1 workers, filling `fs`; both must
-  // outlive the read-ahead.
+  // Reads ahead with settings.threads - 1 workers (fewer when the process's
+  // limits allow fewer: FitWorkersToLimits), filling `fs`; both must outlive
+  // the read-ahead. Reserves the calling thread's parse stack first.
   ReadAhead(const Settings& settings, lumbra::FsCache& fs);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;

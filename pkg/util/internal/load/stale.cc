@@ -38,6 +38,7 @@ struct Inputs {
   const Settings& s;
   lumbra::FsCache& fs;
   RecordedIdCache& recorded;
+  BuildIdInputs& ids;
 };
 
 void MarkStale(Memo& m, Package* p, State& st, const char* reason) {
@@ -152,7 +153,9 @@ void Evaluate(const Inputs& in, Memo& m, Package* p, State& st, const char** mis
   const lumbra::FileStatus& ts = fs.Stat(p->target);
   if (!ts.ok()) return MarkStale(m, p, st, "cannot stat install target");
   std::optional<std::string> recorded = RecordedBuildID(in.recorded, *p);
-  if (recorded && *recorded != p->build_id) return MarkStale(m, p, st, "build ID mismatch");
+  if (recorded && *recorded != BuildIDOf(in.s, in.ids, *p)) {
+    return MarkStale(m, p, st, "build ID mismatch");
+  }
   st.flips_seen = m.flips;
   if (AnyDepStale(p)) return MarkStale(m, p, st, "stale dependency");
   Newness newness = CheckNewer(in, p, ts.st);
@@ -243,7 +246,7 @@ void InitStaleAtLoad(RunContext& run, Package* p) {
 
 lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
   if (listed == nullptr) return nullptr;
-  const Inputs in{run.settings, run.fs, run.build_ids.recorded};
+  const Inputs in{run.settings, run.fs, run.build_ids.recorded, run.build_ids};
   Memo& m = run.stale;
   const uint64_t epoch = ++m.epoch;
   // Records made from named files are not kept by the loader's caches; one
@@ -258,15 +261,24 @@ lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
   // of its imports (the implicit dependencies included) were. An import met
   // while still on the stack (a cycle) has its flag read before its own
   // evaluation.
+  // A package whose whole closure is clean at the current flip count is
+  // not walked again.
   struct Frame {
     Package* p;
     State* st;
+    uint64_t flips;     // the counts when it was pushed
+    uint64_t errors;
     size_t next = 0;
+    bool clean = true;  // every import met so far is clean
+  };
+  auto is_clean = [&m](const State& st) {
+    return st.clean && st.clean_flips == m.flips && st.clean_errors == m.errors;
   };
   std::vector<Frame> stack;
   State& root = StateOf(listed);
+  if (is_clean(root)) return nullptr;
   root.epoch = epoch;
-  stack.push_back({listed, &root});
+  stack.push_back({listed, &root, m.flips, m.errors});
   while (!stack.empty()) {
     Frame& f = stack.back();
     const std::vector<Package*>& kids = f.p->imports;
@@ -276,16 +288,25 @@ lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
       State& cs = StateOf(c);
       if (cs.epoch == epoch) {
         if (!cs.settled && !c->Stale) cs.seen_early = true;
+        f.clean = f.clean && is_clean(cs);
         continue;
       }
+      if (is_clean(cs)) continue;
       cs.epoch = epoch;
-      stack.push_back({c, &cs});
+      stack.push_back({c, &cs, m.flips, m.errors});
       continue;
     }
     const char* missing_tool = nullptr;
     Evaluate(in, m, f.p, *f.st, &missing_tool);
     if (missing_tool != nullptr) return std::make_shared<NoSuchToolError>(missing_tool);
+    const bool clean = f.clean && m.flips == f.flips && m.errors == f.errors;
+    if (clean) {
+      f.st->clean = true;
+      f.st->clean_flips = m.flips;
+      f.st->clean_errors = m.errors;
+    }
     stack.pop_back();
+    if (!stack.empty()) stack.back().clean = stack.back().clean && clean;
   }
   return nullptr;
 }

@@ -21,6 +21,9 @@ struct StaleMemo {
   // a package that was already settled; a settled package re-checks its
   // dependencies only when this moved.
   uint64_t flips = 0;
+  // Counts the package errors made (by the loader): a record evaluated
+  // before may have gained one.
+  uint64_t errors = 0;
 };
 
 // Called after the scan of a package: sets the reasons known at loading.
@@ -67,7 +70,10 @@ void InitStaleAtLoad(RunContext& run, Package* p);
 //
 // A package found not stale is not examined again at full cost: all its
 // inputs are fixed for the run except its dependencies' flags, which are
-// looked at again only when some package turned stale late.
+// looked at again only when some package turned stale late. Nor is a
+// package walked again whose whole closure was evaluated with no package
+// turning stale and no error made (StaleMemo's counts) since: whoever gives
+// a record an error counts it in StaleMemo::errors.
 //
 // From release 20 GOROOT holds no archives and the build cache is taken to
 // be empty, so these rules give way to the following, evaluated anew for

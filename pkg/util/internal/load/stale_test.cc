@@ -347,6 +347,7 @@ TEST(StaleTest, LaterListingSeesADependencyTurnStale) {
   EXPECT_FALSE(b->Stale);
 
   c->Error = SomeError();
+  ++w.Run().stale.errors;  // as the loader counts every error it makes
   ComputeStale(w.Run(), a);
   EXPECT_EQ(c->StaleReason, "errors loading package");
   EXPECT_EQ(b->StaleReason, "stale dependency");
@@ -461,6 +462,51 @@ TEST(StaleDeathTest, UnreadableZversionEndsTheRun) {
   testutil::MakeDirs(sys->Dir + "/zversion.go");
   EXPECT_EXIT(InitStaleAtLoad(w.Run(), sys), testing::ExitedWithCode(1),
               "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} go: read " + sys->Dir + "/zversion.go: is a directory\n$");
+}
+
+}  // namespace
+}  // namespace load
+
+namespace load {
+namespace {
+
+// From release 20 the reasons follow the imports a build compiles against,
+// are evaluated anew for each listing (a package with no Go files is not
+// stale only while it is the one listed), and ignore the installed archives
+// and tools, even an up-to-date archive or a missing compiler.
+TEST(StaleTest, Release20FollowsTheBuildImportsAnewEachListing) {
+  World w(/*tools=*/false);
+  w.s.release = 20;
+  Package* leaf = w.Pkg("ex/leaf");     // up to date by the older rules
+  Package* tests = w.Pkg("ex/tests");   // only test files
+  tests->GoFiles.reset();
+  tests->TestGoFiles = List{"a_test.go"};
+  Package* mid = w.Pkg("ex/mid");       // passes on the reason of its import
+  Package* top = w.Pkg("ex/top");
+  Package* other = w.Pkg("ex/other");  // in Deps, but no build import
+  World::Import(mid, leaf);
+  World::Import(top, tests);
+  World::Import(top, mid);
+  World::Import(top, other);
+  for (Package* p : {leaf, tests, mid, top, other}) p->build_imports = p->imports;
+  top->build_imports.pop_back();
+
+  ASSERT_EQ(ComputeStale(w.Run(), tests), nullptr);
+  EXPECT_FALSE(tests->Stale);
+  EXPECT_EQ(tests->StaleReason, "");
+
+  ASSERT_EQ(ComputeStale(w.Run(), top), nullptr);
+  EXPECT_EQ(leaf->StaleReason, "build ID mismatch");
+  EXPECT_TRUE(leaf->Stale);
+  EXPECT_EQ(mid->StaleReason, "stale dependency: ex/leaf");
+  EXPECT_TRUE(tests->Stale);
+  EXPECT_EQ(tests->StaleReason, "build ID mismatch");
+  // The first import that passes a reason on wins over an earlier one.
+  EXPECT_EQ(top->StaleReason, "stale dependency: ex/leaf");
+  EXPECT_FALSE(other->Stale);  // not reached through the build imports
+
+  ASSERT_EQ(ComputeStale(w.Run(), tests), nullptr);
+  EXPECT_FALSE(tests->Stale);
 }
 
 }  // namespace
