@@ -47,9 +47,11 @@ std::map<std::string, std::vector<std::string>> RunGofmt(const std::vector<std::
   std::string list;
   for (const std::string& f : files) list += f + "\n";
   tmp.Write("files", list);
+  // Each batch writes a file of its own: a name from the batch's process id
+  // could be taken again by a later batch, which would truncate the first.
   std::string script = "mkdir -p '" + tmp.Sub("err") + "' && xargs -d '\\n' -P 8 -n 200 sh -c " +
-                       "'gofmt " + flags + " \"$@\" >/dev/null 2>\"" + tmp.Sub("err") +
-                       "/$$\"' sh < '" + tmp.Sub("files") + "'; cat '" + tmp.Sub("err") +
+                       "'gofmt " + flags + " \"$@\" >/dev/null 2>\"$(mktemp \"" + tmp.Sub("err") +
+                       "/e.XXXXXXXX\")\"' sh < '" + tmp.Sub("files") + "'; cat '" + tmp.Sub("err") +
                        "'/* > '" + tmp.Sub("all") + "'";
   testutil::RunOptions opts;
   opts.clear_env = false;

@@ -12,9 +12,13 @@ namespace residuals {
 
 bool ToolInBin(const std::string& path, const std::string& goroot, const std::string& ours,
                const std::string& theirs) {
-  static const Set kNewerTools = {"cmd/buildid", "cmd/test2json"};
-  return kNewerTools.count(path) && ours == goroot + "/bin/" + path.substr(4) &&
-         theirs == goroot + "/pkg/tool/linux_amd64/" + path.substr(4);
+  static const Set kSeventeen = {"cmd/addr2line", "cmd/api", "cmd/asm", "cmd/compile", "cmd/cgo",
+                                 "cmd/cover", "cmd/dist", "cmd/doc", "cmd/fix", "cmd/link",
+                                 "cmd/newlink", "cmd/nm", "cmd/objdump", "cmd/pack", "cmd/pprof",
+                                 "cmd/trace", "cmd/vet"};
+  const std::string name = path.substr(path.rfind('/') + 1);
+  return path.starts_with("cmd/") && !kSeventeen.count(path) && ours == goroot + "/bin/" + name &&
+         theirs == goroot + "/pkg/tool/linux_amd64/" + name;
 }
 
 bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs) {
@@ -205,16 +209,39 @@ std::string PackageCommentText(const std::string& dir, Strings files) {
   return "";
 }
 
+namespace {
+
+// `s` with each doc link "[target]" (no blank or bracket inside) as its
+// bare target, as the newer doc-comment syntax prints it.
+std::string WithoutDocLinks(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '[') {
+      size_t end = s.find_first_of("[] \t\n", i + 1);
+      if (end != std::string::npos && s[end] == ']' && end > i + 1) {
+        out.append(s, i + 1, end - i - 1);
+        i = end;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
 const char* DocDifference(const std::string& ours, const std::string& theirs,
                           const std::string& text) {
   if (ours == theirs) return nullptr;
   const std::string non_test = golang::Synopsis(text);
   if (non_test == theirs) return kDocFromTest;
-  if (NewerSyntaxMatters(text) && (theirs.empty() || non_test.starts_with(theirs))) {
+  if (NewerSyntaxMatters(text) &&
+      (theirs.empty() || non_test.starts_with(theirs) || WithoutDocLinks(non_test) == theirs)) {
     return kDocNewerSyntax;
   }
   std::string blanks = non_test;
-  for (size_t at; (at = blanks.find("\xc2\xa0")) != std::string::npos;) blanks.replace(at, 2, " ");
+  for (size_t at; (at = blanks.find("\xc2\xa0")) != std::string::npos;) blanks.replace(at, 2, 1, ' ');
   if (blanks == theirs) return kDocNoBreakSpace;
   return nullptr;
 }

@@ -119,6 +119,9 @@ inline constexpr char kSharedErrorStack[] =
 bool ErrorRecordDifference(const ErrorRecord& ours, const ErrorRecord& theirs,
                            const std::string& cwd, Set* classes);
 
+inline constexpr char kDepsErrorsOrder[] =
+    "DepsErrors: in the order of Deps (the toolchain's, from release 21, in an order of its own)";
+
 inline constexpr char kUnlistedIncomplete[] =
     "Incomplete: an unlistable path's, which the toolchain leaves off for an import collision";
 // lumbra's line of a path that cannot be listed always says Incomplete; the
@@ -167,7 +170,8 @@ std::string PackageCommentText(const std::string& dir, Strings files);
 // (PackageCommentText of GoFiles and CgoFiles); null when none explains it.
 //   - from a test file: `text`'s synopsis is the toolchain's;
 //   - newer syntax: NewerSyntaxMatters(text), and the toolchain's synopsis is
-//     empty (its first block is no paragraph) or begins `text`'s (cut sooner);
+//     empty (its first block is no paragraph), begins `text`'s (cut sooner)
+//     or is `text`'s with its doc links "[x]" as bare "x";
 //   - no-break space: the toolchain turns U+00A0 into a blank.
 const char* DocDifference(const std::string& ours, const std::string& theirs,
                           const std::string& text);
