@@ -51,6 +51,7 @@ packages=(
   clang libclang-rt-14-dev
   golang-go golang-src
   golang-github-spf13-cobra-dev golang-golang-x-tools-dev
+  jq
 )
 if $want_package; then
   packages+=(dpkg-dev debhelper fakeroot debootstrap lintian)

@@ -148,6 +148,10 @@ class OracleFormatTest : public ::testing::Test {
                 {"CGO_ENABLED", "1"},   {"PATH", testutil::OraclePath()}};
     opts.cwd = tmp_.path();
     Strings argv = {go_, "list", "-e", "-json"};
+    // From release 21 a command with a default.pgo profile gets variants of
+    // its dependencies built with it, which a listing of both shows in the
+    // dependencies' own records; lumbra knows no profiles.
+    if (testutil::OracleRelease() >= 21) argv.push_back("-pgo=off");
     argv.insert(argv.end(), args.begin(), args.end());
     testutil::RunResult r = testutil::Run(argv, opts);
     EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
@@ -262,10 +266,25 @@ const char* OracleFormatTest::Explain(const std::string& f, const std::string& p
                : nullptr;
   }
   if (f == "DepsErrors" && a && b && a->items.size() == b->items.size()) {
-    for (size_t i = 0; i < a->items.size(); ++i) {
-      if (a->items[i].raw == b->items[i].raw) continue;
-      if (!residuals::ErrorRecordDifference(RecordOf(a->items[i]), RecordOf(b->items[i]),
-                                            tmp_.path(), classes)) {
+    // Paired in order, or, when the toolchain orders them otherwise, by
+    // message.
+    std::vector<residuals::ErrorRecord> mine, its;
+    for (const Json& e : a->items) mine.push_back(RecordOf(e));
+    for (const Json& e : b->items) its.push_back(RecordOf(e));
+    auto by_err = [](const residuals::ErrorRecord& x, const residuals::ErrorRecord& y) {
+      return x.Err < y.Err;
+    };
+    bool same_order = true;
+    for (size_t i = 0; i < mine.size(); ++i) same_order = same_order && mine[i].Err == its[i].Err;
+    if (!same_order) {
+      std::stable_sort(mine.begin(), mine.end(), by_err);
+      std::stable_sort(its.begin(), its.end(), by_err);
+      classes->insert(residuals::kDepsErrorsOrder);
+    }
+    for (size_t i = 0; i < mine.size(); ++i) {
+      const bool same = mine[i].Err == its[i].Err && mine[i].Pos == its[i].Pos &&
+                        mine[i].ImportStack == its[i].ImportStack;
+      if (!same && !residuals::ErrorRecordDifference(mine[i], its[i], tmp_.path(), classes)) {
         return nullptr;
       }
     }

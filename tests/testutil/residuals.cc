@@ -12,14 +12,32 @@ namespace residuals {
 
 bool ToolInBin(const std::string& path, const std::string& goroot, const std::string& ours,
                const std::string& theirs) {
-  if (!path.starts_with("cmd/")) return false;
+  static const Set kSeventeen = {"cmd/addr2line", "cmd/api", "cmd/asm", "cmd/compile", "cmd/cgo",
+                                 "cmd/cover", "cmd/dist", "cmd/doc", "cmd/fix", "cmd/link",
+                                 "cmd/newlink", "cmd/nm", "cmd/objdump", "cmd/pack", "cmd/pprof",
+                                 "cmd/trace", "cmd/vet"};
   const std::string name = path.substr(path.rfind('/') + 1);
-  return ours == goroot + "/bin/" + name && theirs == goroot + "/pkg/tool/linux_amd64/" + name;
+  return path.starts_with("cmd/") && !kSeventeen.count(path) && ours == goroot + "/bin/" + name &&
+         theirs == goroot + "/pkg/tool/linux_amd64/" + name;
 }
 
-void ImplicitRuntimeDeps(int release, const std::string& path, const Set& runtime_closure,
+bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs) {
+  if (cgo) return false;
+  Set o(ours.begin(), ours.end()), t(theirs.begin(), theirs.end());
+  return o.count("C") && !t.count("C") && std::includes(o.begin(), o.end(), t.begin(), t.end());
+}
+
+Strings CgoOnlyImports(const Strings& ours, const Strings& theirs) {
+  const Set listed(theirs.begin(), theirs.end());
+  Strings out;
+  for (const std::string& x : ours) {
+    if (x != "C" && !listed.count(x)) out.push_back(x);
+  }
+  return out;
+}
+
+void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
                          const Set& sys_closure, Set* out) {
-  if (release >= 24) return;
   const bool runtime_internal = path.starts_with("runtime/internal/");
   if (path != "runtime" && path != "unsafe" && !runtime_internal && !runtime_closure.count(path)) {
     out->insert(runtime_closure.begin(), runtime_closure.end());
@@ -191,30 +209,39 @@ std::string PackageCommentText(const std::string& dir, Strings files) {
   return "";
 }
 
+namespace {
+
+// `s` with each doc link "[target]" (no blank or bracket inside) as its
+// bare target, as the newer doc-comment syntax prints it.
+std::string WithoutDocLinks(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '[') {
+      size_t end = s.find_first_of("[] \t\n", i + 1);
+      if (end != std::string::npos && s[end] == ']' && end > i + 1) {
+        out.append(s, i + 1, end - i - 1);
+        i = end;
+        continue;
+      }
+    }
+    out.push_back(s[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
 const char* DocDifference(const std::string& ours, const std::string& theirs,
                           const std::string& text) {
   if (ours == theirs) return nullptr;
   const std::string non_test = golang::Synopsis(text);
   if (non_test == theirs) return kDocFromTest;
-  if (NewerSyntaxMatters(text)) {
-    // Doc links ("[os.Exit]") lose their brackets.
-    std::string unlinked;
-    for (char c : non_test) {
-      if (c != '[' && c != ']') unlinked.push_back(c);
-    }
-    if (theirs.empty() || non_test.starts_with(theirs) || unlinked.starts_with(theirs)) {
-      return kDocNewerSyntax;
-    }
+  if (NewerSyntaxMatters(text) &&
+      (theirs.empty() || non_test.starts_with(theirs) || WithoutDocLinks(non_test) == theirs)) {
+    return kDocNewerSyntax;
   }
-  std::string blanks;  // non_test with each U+00A0 a blank
-  for (size_t i = 0; i < non_test.size(); ++i) {
-    if (non_test.compare(i, 2, "\xc2\xa0") == 0) {
-      blanks.push_back(' ');
-      ++i;
-    } else {
-      blanks.push_back(non_test[i]);
-    }
-  }
+  std::string blanks = non_test;
+  for (size_t at; (at = blanks.find("\xc2\xa0")) != std::string::npos;) blanks.replace(at, 2, 1, ' ');
   if (blanks == theirs) return kDocNoBreakSpace;
   return nullptr;
 }

@@ -17,29 +17,39 @@ using Set = std::set<std::string>;
 // --- Install targets ---
 
 inline constexpr char kToolInBin[] = "Target: tool installed in bin (not among the seventeen tools)";
-// A GOROOT command that the toolchain installs among its tools
-// (pkg/tool/linux_amd64/NAME) but that lumbra, with its list of seventeen,
-// installs in GOROOT's bin (cmd/buildid and cmd/test2json; from 21
-// cmd/covdata, cmd/distpack and the vendored bisect; from 23 cmd/preprofile,
-// from 24 cmd/relnote, ...).
+// GOROOT commands that the toolchain installs among its tools (pkg/tool/…)
+// but that lumbra, with its list of seventeen, installs in GOROOT's bin.
 bool ToolInBin(const std::string& path, const std::string& goroot, const std::string& ours,
                const std::string& theirs);
+
+// --- Imports of cgo files ignored because cgo is off ---
+
+inline constexpr char kCgoImports[] = "Imports: files ignored for importing \"C\" still count";
+inline constexpr char kCgoIncomplete[] = "Incomplete: through imports of files ignored for importing \"C\"";
+inline constexpr char kCgoDepsErrors[] = "DepsErrors: through imports of files ignored for importing \"C\"";
+inline constexpr char kCgoDeps[] = "Deps: through imports of files ignored for importing \"C\"";
+inline constexpr char kCgoScanImports[] = "imports of cgo files ignored without cgo (not compared)";
+// With cgo disabled, lumbra still counts the imports of a Go file that is
+// ignored because it imports "C" (and so lists "C"); the toolchain leaves
+// them out: `ours` holds "C" and all of `theirs`, `theirs` no "C".
+bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs);
+// The imports counted here only, when IgnoredCgoImports holds ("C" left out).
+Strings CgoOnlyImports(const Strings& ours, const Strings& theirs);
 
 // --- Implicit dependencies ---
 
 inline constexpr char kImplicitRuntime[] = "Deps: implicit runtime dependencies";
-// Below release 24, the dependencies that lumbra's implicit imports add to
-// package `path` beyond the toolchain's: "runtime" (with `runtime_closure`,
-// its own dependencies) for every package outside runtime's closure (the
-// toolchain: for commands only), and "runtime/internal/sys" (with
-// `sys_closure`) for runtime and its internal packages. From 24 on lumbra
-// takes the toolchain's own implicit imports, and this adds nothing.
-void ImplicitRuntimeDeps(int release, const std::string& path, const Set& runtime_closure,
+// The dependencies that lumbra's implicit imports add to package `path`
+// beyond the toolchain's: "runtime" (with `runtime_closure`, its own
+// dependencies) for every package outside runtime's closure (the toolchain:
+// for commands only), and "runtime/internal/sys" (with `sys_closure`) for
+// runtime and its internal packages.
+void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
                          const Set& sys_closure, Set* out);
 
 // --- Errors ---
 
-inline constexpr char kPathAtVersion[] = "Error: the toolchain refuses path@version outside module mode";
+inline constexpr char kPathAtVersion[] = "Error: go 1.19 refuses path@version outside module mode";
 // The toolchain refuses "@" in a GOPATH import path; lumbra lists the
 // directory like any other (with no error, or the one its files give).
 bool PathAtVersion(const std::string& path, const std::string& their_error);
@@ -109,6 +119,9 @@ inline constexpr char kSharedErrorStack[] =
 bool ErrorRecordDifference(const ErrorRecord& ours, const ErrorRecord& theirs,
                            const std::string& cwd, Set* classes);
 
+inline constexpr char kDepsErrorsOrder[] =
+    "DepsErrors: in the order of Deps (the toolchain's, from release 21, in an order of its own)";
+
 inline constexpr char kUnlistedIncomplete[] =
     "Incomplete: an unlistable path's, which the toolchain leaves off for an import collision";
 // lumbra's line of a path that cannot be listed always says Incomplete; the
@@ -157,8 +170,8 @@ std::string PackageCommentText(const std::string& dir, Strings files);
 // (PackageCommentText of GoFiles and CgoFiles); null when none explains it.
 //   - from a test file: `text`'s synopsis is the toolchain's;
 //   - newer syntax: NewerSyntaxMatters(text), and the toolchain's synopsis is
-//     empty (its first block is no paragraph) or begins `text`'s (cut
-//     sooner), doc links' brackets left out or not;
+//     empty (its first block is no paragraph), begins `text`'s (cut sooner)
+//     or is `text`'s with its doc links "[x]" as bare "x";
 //   - no-break space: the toolchain turns U+00A0 into a blank.
 const char* DocDifference(const std::string& ours, const std::string& theirs,
                           const std::string& text);
