@@ -5,12 +5,49 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 #include "pkg/base/ahead.h"
 
 namespace lumbra {
+namespace {
+
+const FileStatus kMissingStatus{ENOENT, {}};
+const FileStatus kNotDirStatus{ENOTDIR, {}};
+const DirListing kMissingListing{ENOENT, {}};
+const DirListing kNotDirListing{ENOTDIR, {}};
+
+// The directory `path` is named in, when it names an entry of it: an
+// absolute path whose last element is a name (not ".", ".." or empty).
+// Returns false otherwise.
+bool ParentOf(const std::string& path, std::string* parent) {
+  size_t slash = path.rfind('/');
+  if (path.empty() || path[0] != '/' || slash == std::string::npos || slash + 1 == path.size()) {
+    return false;
+  }
+  std::string_view name(path.data() + slash + 1, path.size() - slash - 1);
+  if (name == "." || name == "..") return false;
+  parent->assign(path, 0, slash == 0 ? 1 : slash);
+  return true;
+}
+
+}  // namespace
+
+// What a path below `dir` is known to be from `dir`'s status alone: below a
+// directory that does not exist nothing does, below what is no directory
+// nothing can be looked up. Null when the path needs a look of its own.
+int FsCache::ErrorBelow(const std::string& path) {
+  std::string parent;
+  if (!ParentOf(path, &parent)) return 0;
+  const FileStatus& up = Stat(parent);
+  if (up.err == ENOENT || up.err == ENOTDIR) return up.err;
+  if (up.ok() && !S_ISDIR(up.st.st_mode)) return ENOTDIR;
+  return 0;
+}
 
 const FileStatus& FsCache::Stat(const std::string& path) {
+  if (const FileStatus* known = stat_.Peek(path)) return *known;
+  if (int err = ErrorBelow(path)) return err == ENOENT ? kMissingStatus : kNotDirStatus;
   return stat_.Get(path, [&](FileStatus& out) {
     // A path already examined without following links that is no link has
     // that same status (the walk examines every directory so before loading
@@ -25,6 +62,8 @@ const FileStatus& FsCache::Stat(const std::string& path) {
 }
 
 const FileStatus& FsCache::Lstat(const std::string& path) {
+  if (const FileStatus* known = lstat_.Peek(path)) return *known;
+  if (int err = ErrorBelow(path)) return err == ENOENT ? kMissingStatus : kNotDirStatus;
   return lstat_.Get(path, [&](FileStatus& out) {
     if (::lstat(path.c_str(), &out.st) != 0) {
       out.err = errno;
@@ -34,6 +73,8 @@ const FileStatus& FsCache::Lstat(const std::string& path) {
 }
 
 const DirListing& FsCache::ReadDir(const std::string& dir) {
+  if (const DirListing* known = dirs_.Peek(dir)) return *known;
+  if (int err = ErrorBelow(dir)) return err == ENOENT ? kMissingListing : kNotDirListing;
   return dirs_.Get(dir, [&](DirListing& out) { List(dir, &out); });
 }
 

@@ -6,6 +6,11 @@
 //   if (fs.Stat(path).IsDir()) ...
 //   for (const lumbra::DirEntry& e : fs.ReadDir(dir).entries) ...
 //
+// A path below a directory that does not exist, or below what is no
+// directory, is answered from that status without an entry of its own, so
+// that the cache grows with what exists rather than with what is asked for
+// (a search through many missing trees keeps one answer per tree).
+//
 // Every answer is a pure function of the file system at the time it is first
 // asked for, so whoever asks first (the one thread of control, or a worker
 // reading ahead of it) gets the same answer as any later caller. Each answer
@@ -60,6 +65,9 @@ class FsCache {
 
  private:
   void List(const std::string& dir, DirListing* out);
+  // ENOENT or ENOTDIR when the status of the directory holding `path` says
+  // that `path` has that answer; else 0.
+  int ErrorBelow(const std::string& path);
 
   OnceMap<FileStatus> stat_;
   OnceMap<FileStatus> lstat_;

@@ -22,23 +22,38 @@ Registry& Pools() {
 
 }  // namespace
 
-WorkPool::WorkPool(size_t workers, size_t max_queued) : max_queued_(max_queued) {
+WorkPool::WorkPool(size_t workers, size_t max_queued)
+    : max_queued_(max_queued), max_workers_(workers) {
   {
     std::lock_guard<std::mutex> lock(Pools().mu);
     Pools().pools.insert(this);
   }
   threads_.reserve(workers);
-  pthread_attr_t attr;
-  if (workers == 0 || pthread_attr_init(&attr) != 0) return;
-  pthread_attr_setstacksize(&attr, kWorkerStackSize);
-  for (size_t i = 0; i < workers; ++i) {
+}
+
+size_t WorkPool::started() {
+  std::lock_guard<std::mutex> lock(mu_);
+  return threads_.size();
+}
+
+void WorkPool::Grow() {
+  while (threads_.size() < workers() && queue_.size() > kTasksPerWorker * threads_.size()) {
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) {
+      max_workers_.store(threads_.size(), std::memory_order_relaxed);
+      return;
+    }
+    pthread_attr_setstacksize(&attr, kWorkerStackSize);
     pthread_t t;
-    // Fewer workers than asked for (a limit on threads or on memory): the
-    // tasks are advisory anyway.
-    if (pthread_create(&t, &attr, &WorkPool::Start, this) != 0) break;
+    int err = pthread_create(&t, &attr, &WorkPool::Start, this);
+    pthread_attr_destroy(&attr);
+    if (err != 0) {
+      // No more than the system gives.
+      max_workers_.store(threads_.size(), std::memory_order_relaxed);
+      return;
+    }
     threads_.push_back(t);
   }
-  pthread_attr_destroy(&attr);
 }
 
 void* WorkPool::Start(void* pool) {
@@ -54,7 +69,7 @@ WorkPool::~WorkPool() {
 }
 
 size_t WorkPool::Submit(std::vector<Task> tasks, Order order) {
-  if (threads_.empty()) return 0;
+  if (workers() == 0) return 0;
   size_t n = 0;
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -65,6 +80,7 @@ size_t WorkPool::Submit(std::vector<Task> tasks, Order order) {
     } else {
       for (size_t i = n; i-- > 0;) queue_.push_front(std::move(tasks[i]));
     }
+    Grow();
   }
   if (n == 1) {
     ready_.notify_one();

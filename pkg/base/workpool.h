@@ -19,6 +19,7 @@
 #ifndef LUMBRA_PKG_BASE_WORKPOOL_H_
 #define LUMBRA_PKG_BASE_WORKPOOL_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -56,14 +57,23 @@ class WorkPool {
     kLater,  // after every queued task
   };
 
-  // Starts `workers` threads (none for 0); fewer when the system refuses a
-  // thread. At most `max_queued` tasks wait; more are dropped.
+  // A pool of at most `workers` threads (none for 0). Threads start as work
+  // comes: one more whenever the queue holds more than kTasksPerWorker tasks
+  // for each thread running, so that a little work keeps few threads. A
+  // thread the system refuses (a limit on threads or on memory) ends the
+  // growth; the tasks are advisory anyway. At most `max_queued` tasks wait;
+  // more are dropped.
   explicit WorkPool(size_t workers, size_t max_queued = 1 << 16);
   ~WorkPool();
   WorkPool(const WorkPool&) = delete;
   WorkPool& operator=(const WorkPool&) = delete;
 
-  size_t workers() const { return threads_.size(); }
+  // The most threads the pool runs.
+  size_t workers() const { return max_workers_.load(std::memory_order_relaxed); }
+  // The threads started so far.
+  size_t started();
+
+  static constexpr size_t kTasksPerWorker = 4;
 
   // Queues the tasks, keeping their order among themselves. Returns how many
   // were queued; the rest were dropped.
@@ -76,13 +86,16 @@ class WorkPool {
  private:
   void Work();
   static void* Start(void* pool);
+  // Starts threads for the queue as it is now; under mu_.
+  void Grow();
 
   std::mutex mu_;
   std::condition_variable ready_;
   std::deque<Task> queue_;
   size_t max_queued_;
   bool stopping_ = false;
-  std::vector<pthread_t> threads_;
+  std::atomic<size_t> max_workers_;  // lowered (under mu_) when a start fails
+  std::vector<pthread_t> threads_;  // under mu_; only added to
   bool joined_ = false;  // under join_mu_
   std::mutex join_mu_;  // one Stop joins at a time
 };

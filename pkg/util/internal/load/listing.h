@@ -12,10 +12,14 @@
 // (through vendor directories where they apply), loaded in turn, checked
 // against its importer, and folded into the importer's Deps. A package that
 // cannot be loaded is still a record: its Error says why, and every package
-// that reaches it carries that error among its DepsErrors. Only a few
-// conditions end the run instead (a named file that is a directory, a tree
-// whose layout does not fit its import paths, a missing compiler or linker);
-// they print their message and exit, as the Go tool does.
+// that reaches it carries that error among its DepsErrors. Only five
+// conditions end the run instead, printing their message and exiting as the
+// Go tool does: a Go file named on the command line that cannot be
+// examined ("stat F: ..."), or that is a directory; a tree whose layout
+// does not fit its import paths ("unexpected directory layout"); a missing
+// compiler or linker (status 2); and a standard runtime/internal/sys whose
+// zversion.go cannot be read. Running out of memory ends any run as well
+// ("lumbra: out of memory", status 1, nothing of the report written).
 //
 // THE ORDER OF CALLS
 //
@@ -60,6 +64,29 @@
 //
 // The first two, like the scans and modules_ (given the settings), are pure
 // functions of the file system; the rest depend on which listings ran.
+//
+// THREADS: WHO OWNS WHAT
+//
+// One thread, the thread of control (the one that makes the listings),
+// owns every decision: it loads each package, makes every error and every
+// record, and writes every line of the report, in the order a run with one
+// thread would. The workers of run.readahead (readahead.h; none with
+// GOMAXPROCS=1, fewer where the process's limits allow fewer) only compute
+// ahead what the thread of control would otherwise compute itself, and
+// only what is a pure function of the file system and the settings: the
+// statuses and listings of run.fs, the directory scans, the whole-file
+// parses of the reports. The thread of control takes such an answer in its
+// own order, exactly as if it had computed it at that moment. So the output
+// cannot depend on the thread count: whoever computes an answer, it is the
+// same answer, and whether it was ready decides only when, never what. What
+// would break that is an answer that says something of the moment rather
+// than of the files: a descriptor or memory a worker could not have, a file
+// nested deeper than a worker's stack holds. A worker that meets one keeps
+// nothing (pkg/base/ahead.h): it gives the task up, and the thread of
+// control computes the answer when it gets there, under the same limits as
+// a run without workers. The caches a worker fills are the first two above
+// and the scans; everything else in the context is the thread of
+// control's alone.
 //
 // THE LIFE OF ONE PACKAGE ON THE WORK STACK (loader.cc)
 //

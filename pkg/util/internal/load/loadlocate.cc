@@ -93,7 +93,7 @@ std::string Loader::TreeImportPath(const std::string& dir) {
       return "";
     }
     for (size_t j = 0; j < i; ++j) {
-      if (fs_.IsDir(lumbra::JoinPath({settings_.gopath[j], "src", *rel}))) return "";
+      if (!DirInTree(fs_, settings_.gopath[j], *rel).empty()) return "";
     }
     return *rel;
   }
@@ -120,10 +120,7 @@ void Loader::LocateLocal(Package* p, const std::string& dir) {
     if (!settings_.goroot.empty() && fs_.IsDir(lumbra::JoinPath({settings_.goroot, "src", *rel}))) {
       other = lumbra::JoinPath({settings_.goroot, "src", *rel});
     }
-    for (size_t j = 0; j < i && other.empty(); ++j) {
-      std::string d = lumbra::JoinPath({settings_.gopath[j], "src", *rel});
-      if (fs_.IsDir(d)) other = d;
-    }
+    for (size_t j = 0; j < i && other.empty(); ++j) other = DirInTree(fs_, settings_.gopath[j], *rel);
     if (other.empty()) {
       p->Root = settings_.gopath[i];
     } else {

@@ -21,6 +21,14 @@ namespace {
 
 }  // namespace
 
+std::string DirInTree(lumbra::FsCache& fs, const std::string& tree, std::string_view rel) {
+  std::string src = lumbra::JoinPath({tree, "src"});
+  // A path that climbs out of "src" may still name something in the tree.
+  if (!fs.IsDir(src) && rel.find("..") == std::string_view::npos) return "";
+  std::string dir = lumbra::JoinPath({src, rel});
+  return fs.IsDir(dir) ? dir : "";
+}
+
 std::optional<TreeDir> FindInTrees(const Settings& settings, lumbra::FsCache& fs,
                                    std::string_view path) {
   if (!settings.goroot.empty()) {
@@ -28,8 +36,8 @@ std::optional<TreeDir> FindInTrees(const Settings& settings, lumbra::FsCache& fs
     if (fs.IsDir(dir)) return TreeDir{std::move(dir), settings.goroot, true};
   }
   for (const std::string& tree : settings.gopath) {
-    std::string dir = lumbra::JoinPath({tree, "src", path});
-    if (fs.IsDir(dir)) return TreeDir{std::move(dir), tree, false};
+    std::string dir = DirInTree(fs, tree, path);
+    if (!dir.empty()) return TreeDir{std::move(dir), tree, false};
   }
   return std::nullopt;
 }

@@ -65,6 +65,11 @@ struct TreeDir {
   bool goroot = false;
 };
 
+// The directory `rel` (relative) below the GOPATH tree `tree`'s "src" when
+// it is a directory, else "". A tree without a "src" directory is passed
+// over at the cost of one look at "src", however deep `rel` goes.
+std::string DirInTree(lumbra::FsCache& fs, const std::string& tree, std::string_view rel);
+
 // The directory of `path` in the first tree that has one as a directory:
 // GOROOT (when set), then the GOPATH trees in order; nullopt when none has.
 std::optional<TreeDir> FindInTrees(const Settings& settings, lumbra::FsCache& fs,
