@@ -220,8 +220,8 @@ TEST(ThreadsTest, UnderLimits) {
 
 // A file nested deeper than a worker's stack holds: its verdict is the one
 // the thread of control gives, whichever thread met it first, with or
-// without a limit on the address space that leaves no room for large
-// stacks.
+// without a limit on the address space that leaves no room for a stack of
+// the full size.
 TEST(ThreadsTest, DeepNestingHasOneVerdict) {
   Workspace w;
   for (int i = 0; i < 12; ++i) {
@@ -233,7 +233,12 @@ TEST(ThreadsTest, DeepNestingHasOneVerdict) {
       {{"--json"}, 0, 1, {"\"ex/deep/p11\""}},
   };
   ExpectReports(w, "ex/deep", want);
-  if (!testutil::kSanitizer) ExpectReports(w, "ex/deep", want, {"-v 3000000"});
+  // Under a limit on address space the thread of control's large stack is
+  // smaller, and still holds these.
+  if (!testutil::kSanitizer) {
+    ExpectReports(w, "ex/deep", want, {"-v 3000000"});
+    ExpectReports(w, "ex/deep", want, {"-v 1048576"});
+  }
 }
 
 // The bundled example workspace.

@@ -168,12 +168,13 @@ class OracleFormatTest : public ::testing::Test {
   // listed), or null when none explains it; classes of errors go to
   // `classes`, and the result is then "".
   const char* Explain(const std::string& f, const std::string& path, const Json& ours,
-                      const Json& theirs, const load::PackagePublic* pkg,
-                      std::set<std::string>* classes);
+                      const Json& theirs, bool listed, std::set<std::string>* classes);
 
   // Lists `path` in `run`, writes its JSON line and compares it with the
   // toolchain's object.
   void ComparePath(const std::string& path, load::RunContext& run, const Json& theirs, Tally* t);
+  // Compares our JSON line of `path` with the toolchain's object.
+  void CompareLine(const std::string& path, const std::string& line, const Json& theirs, Tally* t);
 
   // The implicit runtime dependencies that `path` and its dependencies get
   // here beyond the toolchain's Deps, `all` being the toolchain's records.
@@ -223,7 +224,7 @@ residuals::ErrorRecord RecordOf(const Json& e) {
 
 const char* OracleFormatTest::Explain(const std::string& f, const std::string& path,
                                       const Json& ours, const Json& theirs,
-                                      const load::PackagePublic* pkg, std::set<std::string>* classes) {
+                                      bool listed, std::set<std::string>* classes) {
   const Json* a = ours.Get(f);
   const Json* b = theirs.Get(f);
   if ((f == "Stale" || f == "StaleReason") &&
@@ -252,13 +253,11 @@ const char* OracleFormatTest::Explain(const std::string& f, const std::string& p
       return residuals::kImplicitRuntime;
     }
   }
-  if (f == "Doc" && pkg != nullptr) {
-    Strings named;
-    for (const load::StringList* l : {&pkg->GoFiles, &pkg->CgoFiles}) {
-      if (*l) named.insert(named.end(), (*l)->begin(), (*l)->end());
-    }
-    return residuals::DocDifference(pkg->Doc, b ? b->text : "",
-                                    residuals::PackageCommentText(pkg->Dir, named));
+  if (f == "Doc" && listed && a && ours.Get("Dir")) {
+    Strings named = TextsOf(ours.Get("GoFiles"));
+    for (const std::string& n : TextsOf(ours.Get("CgoFiles"))) named.push_back(n);
+    return residuals::DocDifference(a->text, b ? b->text : "",
+                                    residuals::PackageCommentText(ours.Get("Dir")->text, named));
   }
   if (f == "Error" && a && b) {
     return residuals::ErrorRecordDifference(RecordOf(*a), RecordOf(*b), tmp_.path(), classes)
@@ -290,7 +289,7 @@ const char* OracleFormatTest::Explain(const std::string& f, const std::string& p
     }
     return "";
   }
-  if (f == "Incomplete" && pkg == nullptr && b == nullptr) {
+  if (f == "Incomplete" && !listed && b == nullptr) {
     const Json* err = theirs.Get("Error");
     if (err && err->Get("Err") && residuals::UnlistedIncomplete(err->Get("Err")->text)) {
       return residuals::kUnlistedIncomplete;
@@ -305,17 +304,24 @@ void OracleFormatTest::ComparePath(const std::string& path, load::RunContext& ru
   lumbra::Result<load::PackagePublic*> listed = util::ListPackage(run, path);
   if (listed.ok()) {
     util::AppendPackageJSON(&line, *listed.value);
-    ++t->records;
   } else {
     util::AppendUnlistedJSON(&line, path, *listed.error);
-    ++t->unlisted;
   }
+  CompareLine(path, line, theirs, t);
+}
+
+void OracleFormatTest::CompareLine(const std::string& path, const std::string& line,
+                                   const Json& theirs, Tally* t) {
   testutil::JsonReader r(line);
   Json ours;
   if (!r.Next(&ours)) {
     t->residual.push_back(path + ": not one JSON object: " + line);
     return;
   }
+  // A path that cannot be listed has these three members only.
+  const bool listed = ours.members.size() != 3 || ours.members[0].key != "ImportPath" ||
+                      ours.members[1].key != "Incomplete" || ours.members[2].key != "Error";
+  ++(listed ? t->records : t->unlisted);
   // Our members in the toolchain's order (that of the members both have),
   // and no member it does not know.
   std::vector<std::string> order, known, shared, their_shared;
@@ -333,14 +339,13 @@ void OracleFormatTest::ComparePath(const std::string& path, load::RunContext& ru
   for (const char* f : kFields) {
     const Json* a = ours.Get(f);
     const Json* b = theirs.Get(f);
-    if (!listed.ok() && a == nullptr) continue;  // the three members only
+    if (!listed && a == nullptr) continue;  // the three members only
     if ((a == nullptr) == (b == nullptr) && (a == nullptr || a->raw == b->raw)) {
       ++t->equal[f];
       continue;
     }
     std::set<std::string> classes;
-    if (const char* why =
-            Explain(f, path, ours, theirs, listed.ok() ? listed.value : nullptr, &classes)) {
+    if (const char* why = Explain(f, path, ours, theirs, listed, &classes)) {
       if (*why != 0) classes.insert(why);
       for (const std::string& c : classes) ++t->explained[c];
       continue;
@@ -392,6 +397,74 @@ TEST_F(OracleFormatTest, RecordsAsTheToolchainWritesThem) {
   }
   std::cout << "go1." << testutil::OracleRelease() << ": compared " << t.records << " records and " << t.unlisted << " unlistable paths\n";
   for (const char* f : kFields) std::cout << "  " << f << ": " << t.equal[f] << " equal\n";
+  for (const auto& [why, n] : t.explained) std::cout << "  explained: " << why << ": " << n << "\n";
+  std::cout << t.residual.size() << " residual\n";
+  for (size_t i = 0; i < t.residual.size() && i < 400; ++i) ADD_FAILURE() << t.residual[i];
+}
+
+// The reports themselves: the lines that the built program prints with
+// --format json for --imported (with and without --tests) and --provided,
+// on projects of Debian's libraries (those installed), compared with the
+// toolchain's objects for the same paths like the records above. After the
+// walk a dependency's record is the one the walk's listings left, so the
+// errors of its dependencies may carry the positions of the imports that
+// reached them first.
+TEST_F(OracleFormatTest, ReportLinesAsTheToolchainWritesThem) {
+  all_ = GoList({"std"});
+  const Strings projects = {"github.com/spf13/cobra", "gopkg.in/yaml.v3",
+                            "golang.org/x/tools/go/packages", "github.com/docker/docker/daemon",
+                            "github.com/containerd/stargz-snapshotter/service"};
+  const std::vector<Strings> reports = {{"--imported", "--all-deps"},
+                                        {"--imported", "--all-deps", "--tests"},
+                                        {"--provided", "--show-main"}};
+  Tally t;
+  int runs = 0;
+  for (const std::string& project : projects) {
+    if (access((std::string(kGopath) + "/src/" + project).c_str(), R_OK) != 0) continue;
+    for (const Strings& report : reports) {
+      // Test data trees hold files that are not meant to parse.
+      Strings argv = {testutil::LumbraBinary(), "--package-path", project, "--format", "json",
+                      "-r", "/testdata(/|$)"};
+      argv.insert(argv.end(), report.begin(), report.end());
+      testutil::RunOptions opts;
+      opts.env = env_;
+      opts.env["PATH"] = "/usr/bin:/bin";
+      opts.cwd = tmp_.path();
+      testutil::RunResult r = testutil::Run(argv, opts);
+      ASSERT_EQ(r.status, 0) << project << ": " << r.err;
+      ++runs;
+      // The path of each line, then the toolchain's objects of them all.
+      std::vector<std::pair<std::string, std::string>> lines;
+      Strings paths;
+      size_t at = 0;
+      while (at < r.out.size()) {
+        size_t end = r.out.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "unterminated line";
+        std::string line = r.out.substr(at, end - at);
+        at = end + 1;
+        testutil::JsonReader reader(line);
+        Json v;
+        ASSERT_TRUE(reader.Next(&v)) << line;
+        ASSERT_NE(v.Get("ImportPath"), nullptr) << line;
+        paths.push_back(v.Get("ImportPath")->text);
+        lines.emplace_back(paths.back(), std::move(line));
+      }
+      EXPECT_TRUE(std::is_sorted(paths.begin(), paths.end())) << project;
+      if (paths.empty()) continue;
+      std::map<std::string, Object> want = GoList(paths);
+      for (const auto& [path, line] : lines) {
+        auto it = want.find(path);
+        if (it == want.end()) {
+          t.residual.push_back(path + ": not listed by go list");
+          continue;
+        }
+        CompareLine(path, line, it->second.value, &t);
+      }
+    }
+  }
+  if (runs == 0) GTEST_SKIP() << "none of the projects is installed";
+  std::cout << "go1." << testutil::OracleRelease() << ": " << runs << " report runs, " << t.records
+            << " record lines and " << t.unlisted << " lines of unlistable paths\n";
   for (const auto& [why, n] : t.explained) std::cout << "  explained: " << why << ": " << n << "\n";
   std::cout << t.residual.size() << " residual\n";
   for (size_t i = 0; i < t.residual.size() && i < 400; ++i) ADD_FAILURE() << t.residual[i];

@@ -4,6 +4,10 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <cstdint>
+
+#include "pkg/base/workerlimits.h"
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define LUMBRA_ASAN 1
@@ -31,6 +35,7 @@ constexpr size_t kStackSize = size_t{2} << 30;
 // The reserved stack of this thread and the state of one run on it.
 struct LargeStack {
   char* base = nullptr;  // lowest usable address (above the guard page)
+  size_t size = 0;       // usable bytes from base
   bool failed = false;
   bool active = false;
 #if !defined(__x86_64__)
@@ -48,21 +53,30 @@ struct LargeStack {
 
 thread_local LargeStack tls_stack;
 
+// The smallest stack worth reserving when the full size cannot be had.
+constexpr size_t kLeastStackSize = size_t{64} << 20;
+
 bool Reserve(LargeStack* s) {
   if (s->base != nullptr) return true;
   if (s->failed) return false;
   size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* p = mmap(nullptr, kStackSize + page, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) {
-    s->failed = true;
-    return false;
+  // Under a limit on address space the stack takes at most a quarter of
+  // what is left, halving its size until it fits.
+  const uint64_t left = lumbra::AddressSpaceLeft();
+  for (size_t size = kStackSize; size >= kLeastStackSize; size /= 2) {
+    if (left != UINT64_MAX && size > left / 4) continue;
+    void* p = mmap(nullptr, size + page, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) continue;
+    // A guard page below the stack turns an overflow into a fault rather
+    // than a write into unrelated memory.
+    mprotect(p, page, PROT_NONE);
+    s->base = static_cast<char*>(p) + page;
+    s->size = size;
+    return true;
   }
-  // A guard page below the stack turns an overflow into a fault rather than
-  // a write into unrelated memory.
-  mprotect(p, page, PROT_NONE);
-  s->base = static_cast<char*>(p) + page;
-  return true;
+  s->failed = true;
+  return false;
 }
 
 void Trampoline() {
@@ -104,10 +118,14 @@ void SwitchAndCall(char* top) {
 
 bool ReserveLargeStack() { return Reserve(&tls_stack); }
 
+size_t FullLargeStackSize() { return kStackSize; }
+
+size_t LargeStackSize() { return tls_stack.size; }
+
 void ReleaseLargeStack() {
   LargeStack* s = &tls_stack;
   if (s->base == nullptr || s->active) return;
-  madvise(s->base, kStackSize, MADV_DONTNEED);
+  madvise(s->base, s->size, MADV_DONTNEED);
 }
 
 bool RunOnLargeStack(void (*fn)(void*), void* arg) {
@@ -123,15 +141,15 @@ bool RunOnLargeStack(void (*fn)(void*), void* arg) {
 #if !defined(__x86_64__)
   getcontext(&s->callee);
   s->callee.uc_stack.ss_sp = s->base;
-  s->callee.uc_stack.ss_size = kStackSize;
+  s->callee.uc_stack.ss_size = s->size;
   s->callee.uc_link = &s->caller;
   makecontext(&s->callee, Trampoline, 0);
 #endif
 #ifdef LUMBRA_ASAN
-  __sanitizer_start_switch_fiber(&s->fake_stack, s->base, kStackSize);
+  __sanitizer_start_switch_fiber(&s->fake_stack, s->base, s->size);
 #endif
 #if defined(__x86_64__)
-  SwitchAndCall(s->base + kStackSize);
+  SwitchAndCall(s->base + s->size);
 #else
   swapcontext(&s->caller, &s->callee);
 #endif

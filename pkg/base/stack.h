@@ -23,6 +23,13 @@ bool RunOnLargeStack(void (*fn)(void*), void* arg);
 // again.
 bool ReserveLargeStack();
 
+// The size of the calling thread's large stack in bytes (0 before it is
+// reserved, or when it could not be), and the size it has when the process's
+// limits allow it all. Under a limit on address space the stack may be
+// smaller; deep recursion must then be held to less.
+size_t LargeStackSize();
+size_t FullLargeStackSize();
+
 // Returns the pages of the large stack to the system (after a run that went
 // deep), so that they stop counting towards the process's memory. Must be
 // called off the large stack.

@@ -44,12 +44,16 @@ uint64_t OpenDescriptors() {
 
 }  // namespace
 
+uint64_t AddressSpaceLeft() {
+  struct rlimit as;
+  if (::getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+  uint64_t used = AddressSpaceInUse();
+  return as.rlim_cur > used ? as.rlim_cur - used : 0;
+}
+
 size_t FitWorkersToLimits(size_t wanted) {
   if (wanted == 0) return 0;
-  struct rlimit as;
-  if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY) {
-    uint64_t used = AddressSpaceInUse();
-    uint64_t left = as.rlim_cur > used ? as.rlim_cur - used : 0;
+  if (uint64_t left = AddressSpaceLeft(); left != UINT64_MAX) {
     wanted = static_cast<size_t>(std::min<uint64_t>(wanted, left / 4 / kPerWorker));
     // The arenas: the main one and one for each worker at most.
     ::mallopt(M_ARENA_MAX, static_cast<int>(wanted + 1));

@@ -11,6 +11,7 @@
 #define LUMBRA_PKG_BASE_WORKERLIMITS_H_
 
 #include <cstddef>
+#include <cstdint>
 
 namespace lumbra {
 
@@ -20,6 +21,10 @@ namespace lumbra {
 // of the file descriptors left. Call once, before any worker starts, from
 // the thread of control (after it has reserved its own parse stack).
 size_t FitWorkersToLimits(size_t wanted);
+
+// The address space left under the process's limit, in bytes; UINT64_MAX
+// when there is no limit.
+uint64_t AddressSpaceLeft();
 
 }  // namespace lumbra
 

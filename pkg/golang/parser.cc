@@ -384,9 +384,20 @@ lumbra::Result<File> Parse(std::string_view filename, std::string_view src, unsi
     job.max_nest = job.max_literal_nest = kWorkerNest;
     RunParseJob(&job);
     if (job.capped) lumbra::AbandonTask();
-  } else if (!RunOnLargeStack(RunParseJob, &job)) {
-    job.max_nest = job.max_literal_nest = kSmallStackNest;
-    RunParseJob(&job);
+  } else {
+    // A large stack smaller than its full size (under a limit on address
+    // space) holds proportionally less.
+    ReserveLargeStack();
+    const size_t size = LargeStackSize(), full = FullLargeStackSize();
+    if (size != 0 && size < full) {
+      job.max_nest = std::max(kSmallStackNest, static_cast<int>(job.max_nest * (size / (full / 1024)) / 1024));
+      job.max_literal_nest =
+          std::max(kSmallStackNest, static_cast<int>(job.max_literal_nest * (size / (full / 1024)) / 1024));
+    }
+    if (!RunOnLargeStack(RunParseJob, &job)) {
+      job.max_nest = job.max_literal_nest = kSmallStackNest;
+      RunParseJob(&job);
+    }
   }
   if (job.no_memory) lumbra::OutOfMemory();
   if (job.given_up) lumbra::AbandonTask();

@@ -131,9 +131,9 @@ bool ErrorRecordDifference(const ErrorRecord& ours, const ErrorRecord& theirs,
   if (ours.Pos != theirs.Pos) {
     std::string f1, f2;
     int l1, c1, l2, c2;
-    if (theirs.Pos.empty() && (err.starts_with("no Go files in ") ||
+    if (theirs.Pos.empty() && (!missing.empty() || err.starts_with("no Go files in ") ||
                                err.starts_with("build constraints exclude all Go files in "))) {
-      classes->insert(kNoGoFilesPos);
+      classes->insert(kFirstImportPos);
     } else if (SplitPos(ours.Pos, &f1, &l1, &c1) && SplitPos(theirs.Pos, &f2, &l2, &c2) &&
                f1 == f2 && l1 == l2 && c1 > c2) {
       const std::string file = f1.starts_with("/") ? f1 : cwd + "/" + f1;
@@ -144,7 +144,8 @@ bool ErrorRecordDifference(const ErrorRecord& ours, const ErrorRecord& theirs,
     }
   }
   if (stack != their_stack) {
-    if (stack.empty() || their_stack.empty()) return false;
+    const bool listed_itself = ours.ImportStack.size() == 1 && ours.ImportStack[0] == missing;
+    if (their_stack.empty() || (stack.empty() && !listed_itself)) return false;
     classes->insert(kSharedErrorStack);
   }
   return true;

@@ -88,8 +88,8 @@ inline constexpr char kOwnCollisionStack[] =
     "ImportStack: a path's own import collision error holds the path (the toolchain's is empty)";
 inline constexpr char kNamedImportColumn[] =
     "Pos: a named import's column is its path's (the toolchain's: its name's)";
-inline constexpr char kNoGoFilesPos[] =
-    "Pos: of the import that reached a directory without Go files (the toolchain: none)";
+inline constexpr char kFirstImportPos[] =
+    "Pos: of the import that first reached a missing or empty package (the toolchain: none)";
 inline constexpr char kSharedErrorStack[] =
     "ImportStack: a dependency's error keeps the chain of another listing that reached it";
 // Whether the differences between lumbra's error record `ours` and the
@@ -102,10 +102,12 @@ inline constexpr char kSharedErrorStack[] =
 //     toolchain's empty;
 //   - a named import: the same line, lumbra's column at the path's quote,
 //     the toolchain's before it, at the name;
-//   - a directory without Go files reached by an import: the toolchain
-//     gives no position;
+//   - a package that cannot be found or has no Go files, reached by an
+//     import: lumbra's cached error keeps that import's position where the
+//     toolchain gives none;
 //   - a dependency's error shared by its importers: what remains of the
-//     stacks differs, both being chains (not empty).
+//     stacks differs, both being chains (lumbra's may be the listing of the
+//     missing path itself, which leaves nothing once the path is cut).
 bool ErrorRecordDifference(const ErrorRecord& ours, const ErrorRecord& theirs,
                            const std::string& cwd, Set* classes);
 
