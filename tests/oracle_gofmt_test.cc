@@ -251,8 +251,10 @@ TEST(OracleGofmt, HeaderParsesAgreeWithGoParser) {
   tmp.Write("dumper/main.go", kHeaderDumper);
   testutil::RunOptions o;
   o.cwd = tmp.Sub("dumper");
-  o.env = {{"GOROOT", goroot}, {"GO111MODULE", "off"}, {"GOFLAGS", testutil::OracleGoflags()},
-           {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", testutil::OraclePath()}};
+  // The installed go builds the dumper: its go/parser, like its gofmt, is
+  // what the parser follows, whatever release's tree is read.
+  o.env = {{"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"HOME", tmp.path()},
+           {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
   testutil::RunResult built = testutil::Run({"/bin/sh", "-c", "go build -o dumper main.go"}, o);
   ASSERT_EQ(built.status, 0) << built.err;
   for (const std::string& f : files) o.stdin_data += f + "\n";

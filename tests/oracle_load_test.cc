@@ -288,14 +288,20 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
     for (const auto& e : p->DepsErrors.value_or(std::vector<load::PackageErrorPtr>{})) {
       errors.push_back(e->Err);
     }
-    if (!residuals::NamesImportCollision(g.ErrorText, g.DepsErrorTexts) &&
-        !residuals::NamesImportCollision(p->Error ? p->Error->Err : "", errors)) {
+    const bool collision = residuals::NamesImportCollision(g.ErrorText, g.DepsErrorTexts) ||
+                           residuals::NamesImportCollision(p->Error ? p->Error->Err : "", errors);
+    const bool stale_as_import =
+        CompareStale() && residuals::StaleAsImport(p->Stale, g.Stale, p->GoFiles.value_or(Strings{}),
+                                                   p->CgoFiles.value_or(Strings{}));
+    if (!collision && !stale_as_import) {
       compare(path, g, p);
       continue;
     }
     // Which spelling of a case-insensitive collision fails depends on the
-    // order of loading; both sides list the package alone instead.
-    ++t.explained[residuals::kImportCollision];
+    // order of loading, and a package without Go files is stale in go
+    // list's run because other listed packages import it: both sides list
+    // the package alone instead.
+    ++t.explained[collision ? residuals::kImportCollision : residuals::kStaleAsImport];
     std::map<std::string, GoRecord> alone = GoList(go_, goroot_, tmp_.path(), GetParam(), {path});
     runs_.push_back(std::make_unique<load::RunContext>(settings_));
     got = load::PackagesAndErrors(Run(), {path});

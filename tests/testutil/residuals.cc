@@ -155,6 +155,10 @@ bool UnlistedIncomplete(const std::string& their_error) {
   return their_error.starts_with("case-insensitive import collision: ");
 }
 
+bool StaleAsImport(bool ours, bool theirs, const Strings& go_files, const Strings& cgo_files) {
+  return !ours && theirs && go_files.empty() && cgo_files.empty();
+}
+
 bool RuntimeCgoInPattern(bool cgo, const Strings& ours, const Strings& theirs) {
   return !cgo && std::find(ours.begin(), ours.end(), "runtime/cgo") != ours.end() &&
          std::find(theirs.begin(), theirs.end(), "runtime/cgo") == theirs.end();

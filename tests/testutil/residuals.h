@@ -121,6 +121,14 @@ inline constexpr char kUnlistedIncomplete[] =
 // collision.
 bool UnlistedIncomplete(const std::string& their_error);
 
+inline constexpr char kStaleAsImport[] =
+    "Stale: a package without Go files, stale as an import of others in go list's run: compared alone";
+// From release 20 a package with no Go or cgo files is not stale when it is
+// listed itself, but stale when a listed package imports it: go list's run
+// over many packages lists it as an import of others, the walk lists it
+// alone. Whether `ours` (not stale) and `theirs` (stale) differ so.
+bool StaleAsImport(bool ours, bool theirs, const Strings& go_files, const Strings& cgo_files);
+
 // --- Patterns ---
 
 inline constexpr char kRuntimeCgoPattern[] = "runtime/cgo left out of a pattern by the toolchain with cgo disabled";
