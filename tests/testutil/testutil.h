@@ -93,6 +93,22 @@ constexpr bool kThreadSanitizer =
     false;
 #endif
 
+// Whether this is an AddressSanitizer build (with UndefinedBehaviorSanitizer):
+// its checks of vtable pointers need file descriptors of their own (a pipe),
+// so a run with few descriptors to spare can fail inside the sanitizer.
+constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // Whether this is a build with a sanitizer (address or thread), whose
 // shadow memory needs far more address space than any limit a test sets.
 constexpr bool kSanitizer =
