@@ -171,8 +171,8 @@ std::vector<Dumped> Dump(const testutil::TempDir& tmp, const std::string& gopath
   testutil::RunOptions o;
   o.cwd = tmp.path();
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", gopath},
-           {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"CGO_ENABLED", "1"},
-           {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
+           {"GO111MODULE", "off"}, {"GOFLAGS", testutil::OracleGoflags()}, {"CGO_ENABLED", "1"},
+           {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", testutil::OraclePath()}};
   testutil::RunResult r = testutil::Run(argv, o);
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Dumped> out;

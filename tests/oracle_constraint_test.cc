@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 std::vector<std::string> Split(const std::string& s, char sep) {
   std::vector<std::string> out;
@@ -54,9 +54,9 @@ std::vector<Listed> GoList(const std::string& cwd,
   testutil::RunOptions o;
   o.cwd = cwd;
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", kGopath},
-           {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"CGO_ENABLED", "1"},
+           {"GO111MODULE", "off"}, {"GOFLAGS", testutil::OracleGoflags()}, {"CGO_ENABLED", "1"},
            {"GOOS", "linux"}, {"GOARCH", "amd64"}, {"HOME", home.path()},
-           {"PATH", "/usr/bin:/bin"}};
+           {"PATH", testutil::OraclePath()}};
   testutil::RunResult r = testutil::Run(argv, o);
   EXPECT_EQ(r.status, 0) << r.err;
   std::vector<Listed> out;

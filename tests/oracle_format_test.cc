@@ -35,7 +35,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 using Strings = std::vector<std::string>;
 using Set = std::set<std::string>;
@@ -144,8 +144,8 @@ class OracleFormatTest : public ::testing::Test {
     testutil::RunOptions opts;
     const std::string cache = tmp_.Sub("c" + std::to_string(++lists_));
     opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath}, {"GOROOT", goroot_},
-                {"HOME", tmp_.path()},  {"GOCACHE", cache},  {"GOFLAGS", ""},
-                {"CGO_ENABLED", "1"},   {"PATH", "/usr/bin:/bin"}};
+                {"HOME", tmp_.path()},  {"GOCACHE", cache},  {"GOFLAGS", testutil::OracleGoflags()},
+                {"CGO_ENABLED", "1"},   {"PATH", testutil::OraclePath()}};
     opts.cwd = tmp_.path();
     Strings argv = {go_, "list", "-e", "-json"};
     // From release 21 a command with a default.pgo profile gets variants of
@@ -201,7 +201,7 @@ Set OracleFormatTest::ImplicitRuntime(const std::string& path, const Strings& th
   static const Set runtime_closure = closure_of("runtime");
   static const Set sys_closure = closure_of("runtime/internal/sys");
   auto implicit_of = [&](const std::string& q, Set* out) {
-    residuals::ImplicitRuntimeDeps(q, runtime_closure, sys_closure, out);
+    residuals::ImplicitRuntimeDeps(run_->settings.release, q, runtime_closure, sys_closure, out);
   };
   Set added;
   implicit_of(path, &added);

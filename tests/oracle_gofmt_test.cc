@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 bool HaveGofmt() {
   testutil::RunOptions opts;
   opts.clear_env = false;
+  opts.env = {{"PATH", testutil::OraclePath()}};
   return testutil::Run({"/bin/sh", "-c", "command -v gofmt >/dev/null"}, opts).status == 0;
 }
 
@@ -55,6 +56,7 @@ std::map<std::string, std::vector<std::string>> RunGofmt(const std::vector<std::
                        "'/* > '" + tmp.Sub("all") + "'";
   testutil::RunOptions opts;
   opts.clear_env = false;
+  opts.env = {{"PATH", testutil::OraclePath()}};
   testutil::Run({"/bin/sh", "-c", script}, opts);
   std::set<std::string> known(files.begin(), files.end());
   std::map<std::string, std::vector<std::string>> errors;
@@ -251,8 +253,8 @@ TEST(OracleGofmt, HeaderParsesAgreeWithGoParser) {
   tmp.Write("dumper/main.go", kHeaderDumper);
   testutil::RunOptions o;
   o.cwd = tmp.Sub("dumper");
-  o.env = {{"GOROOT", goroot}, {"GO111MODULE", "off"}, {"GOFLAGS", ""},
-           {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
+  o.env = {{"GOROOT", goroot}, {"GO111MODULE", "off"}, {"GOFLAGS", testutil::OracleGoflags()},
+           {"HOME", tmp.path()}, {"GOCACHE", tmp.Sub("cache")}, {"PATH", testutil::OraclePath()}};
   testutil::RunResult built = testutil::Run({"/bin/sh", "-c", "go build -o dumper main.go"}, o);
   ASSERT_EQ(built.status, 0) << built.err;
   for (const std::string& f : files) o.stdin_data += f + "\n";

@@ -22,7 +22,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 // The lists that --to-install joins with Dir, in its order.
 const char* const kFileLists[] = {"GoFiles",   "CgoFiles",     "CFiles",    "CXXFiles",
@@ -97,7 +97,7 @@ class ReportOracle : public ::testing::Test {
     }
     if (projects_.empty()) GTEST_SKIP() << "none of the Debian Go library packages is installed";
     env_.env = {{"GOROOT", goroot},   {"GOPATH", kGopath},        {"HOME", home_.path()},
-                {"CGO_ENABLED", "1"}, {"PATH", "/usr/bin:/bin"}, {"GO111MODULE", "off"},
+                {"CGO_ENABLED", "1"}, {"PATH", testutil::OraclePath()}, {"GO111MODULE", "off"},
                 {"GOFLAGS", ""}};
     env_.cwd = home_.path();
   }

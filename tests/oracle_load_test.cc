@@ -29,7 +29,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 using Strings = std::vector<std::string>;
 using Set = std::set<std::string>;
@@ -77,7 +77,7 @@ std::map<std::string, GoRecord> GoList(const std::string& go, const std::string&
   const std::string cache = home + "/c" + std::to_string(++lists);
   opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},       {"GOROOT", goroot},
               {"HOME", home},         {"GOCACHE", cache},        {"CGO_ENABLED", cgo ? "1" : "0"},
-              {"GOFLAGS", ""},        {"PATH", "/usr/bin:/bin"}};
+              {"GOFLAGS", testutil::OracleGoflags()},        {"PATH", testutil::OraclePath()}};
   Strings argv = {go, "list", "-e", "-f", Template()};
   argv.insert(argv.end(), args.begin(), args.end());
   testutil::RunResult r = testutil::Run(argv, opts);
@@ -204,7 +204,7 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
   const Set runtime_closure = closure_of("runtime");
   const Set sys_closure = closure_of("runtime/internal/sys");
   auto implicit_of = [&](const std::string& q, Set* out) {
-    residuals::ImplicitRuntimeDeps(q, runtime_closure, sys_closure, out);
+    residuals::ImplicitRuntimeDeps(testutil::OracleRelease(), q, runtime_closure, sys_closure, out);
   };
 
   Tally t;
@@ -223,38 +223,14 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
       t.Field("Target", p->Target == g.Target, path, p->Target + " vs " + g.Target);
     }
     const Strings imports = p->Imports.value_or(Strings{});
-    // With cgo disabled, the imports of the files ignored for importing "C"
-    // count here and not in go 1.19: the packages they name, with their
-    // dependencies, must be exactly what this package has beyond go list's
-    // record, and their errors exactly what its error state has beyond it.
-    Set cgo_added;
-    bool cgo_incomplete = false;
-    std::multiset<std::string> cgo_pool;  // go list's errors of those packages
-    if (imports != g.Imports && residuals::IgnoredCgoImports(GetParam(), imports, g.Imports)) {
-      ++t.explained[residuals::kCgoImports];
-      for (const std::string& x : residuals::CgoOnlyImports(imports, g.Imports)) {
-        auto it = want.find(x);
-        if (it == want.end()) continue;
-        const Set c = closure_of(x);
-        cgo_added.insert(c.begin(), c.end());
-        cgo_incomplete = cgo_incomplete || it->second.Incomplete || it->second.Error;
-        if (it->second.Error) cgo_pool.insert(it->second.ErrorText);
-        cgo_pool.insert(it->second.DepsErrorTexts.begin(), it->second.DepsErrorTexts.end());
-      }
-    } else {
-      t.Field("Imports", imports == g.Imports, path, "");
-    }
+    t.Field("Imports", imports == g.Imports, path, "");
     // The implicit dependencies make no import cycle in the standard library.
     if (p->Standard) {
       EXPECT_FALSE(p->Error && p->Error->IsImportCycle) << path;
       EXPECT_FALSE(p->Incomplete) << path;
     }
-    if (p->Incomplete != g.Incomplete && p->Incomplete == (g.Incomplete || cgo_incomplete)) {
-      ++t.explained[residuals::kCgoIncomplete];
-    } else {
-      t.Field("Incomplete", p->Incomplete == g.Incomplete, path,
-              p->Incomplete ? "incomplete here" : "incomplete there");
-    }
+    t.Field("Incomplete", p->Incomplete == g.Incomplete, path,
+            p->Incomplete ? "incomplete here" : "incomplete there");
     t.Field("Error", (p->Error != nullptr) == g.Error, path,
             p->Error ? p->Error->Message() : "error there");
     if (CompareStale()) {
@@ -269,26 +245,15 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
 
     // DepsErrors: one error per failing dependency, compared by message
     // (go 1.19 ends the import stack of a missing package's error before
-    // it). An error of a package that only the ignored cgo files bring in
-    // must be one that go list gives for their imports.
-    Strings errors, cgo_errors = g.DepsErrorTexts;
+    // it).
+    Strings errors;
     for (const auto& e : p->DepsErrors.value_or(std::vector<load::PackageErrorPtr>{})) {
       errors.push_back(e->Err);
-      const std::string failing = e->ImportStack.empty() ? "" : e->ImportStack.back();
-      if (cgo_added.count(failing) && !theirs.count(failing) && cgo_pool.count(e->Err)) {
-        cgo_errors.push_back(e->Err);
-      }
     }
     std::sort(errors.begin(), errors.end());
-    std::sort(cgo_errors.begin(), cgo_errors.end());
-    if (errors != g.DepsErrorTexts && errors == cgo_errors) {
-      ++t.explained[residuals::kCgoDepsErrors];
-    } else {
-      t.Field("DepsErrors", errors == g.DepsErrorTexts, path,
-              std::to_string(errors.size()) + " here, " +
-                  std::to_string(g.DepsErrorTexts.size()) + " there" +
-                  (errors.empty() ? "" : ", first: " + errors.front()));
-    }
+    t.Field("DepsErrors", errors == g.DepsErrorTexts, path,
+            std::to_string(errors.size()) + " here, " + std::to_string(g.DepsErrorTexts.size()) +
+                " there" + (errors.empty() ? "" : ", first: " + errors.front()));
 
     if (ours == theirs) {
       ++t.equal["Deps"];
@@ -300,24 +265,14 @@ TEST_P(OracleLoadTest, StandardLibraryAndDebianLibraries) {
     std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(),
                         std::inserter(extra, extra.end()));
     // The implicit runtime dependencies of the package and of each of its
-    // dependencies, without and then with those of the ignored cgo files.
-    auto expected_extra = [&](bool with_cgo) {
-      Set added;
-      implicit_of(path, &added);
-      for (const std::string& d : theirs) implicit_of(d, &added);
-      if (with_cgo) {
-        added.insert(cgo_added.begin(), cgo_added.end());
-        for (const std::string& d : cgo_added) implicit_of(d, &added);
-      }
-      Set out;
-      std::set_difference(added.begin(), added.end(), theirs.begin(), theirs.end(),
-                          std::inserter(out, out.end()));
-      return out;
-    };
-    if (missing.empty() && extra == expected_extra(false)) {
+    // dependencies.
+    Set added, expected_extra;
+    implicit_of(path, &added);
+    for (const std::string& d : theirs) implicit_of(d, &added);
+    std::set_difference(added.begin(), added.end(), theirs.begin(), theirs.end(),
+                        std::inserter(expected_extra, expected_extra.end()));
+    if (missing.empty() && extra == expected_extra) {
       ++t.explained[residuals::kImplicitRuntime];
-    } else if (missing.empty() && !cgo_added.empty() && extra == expected_extra(true)) {
-      ++t.explained[residuals::kCgoDeps];
     } else {
       t.Field("Deps", false, path, "missing {" + Join(missing) + "} extra {" + Join(extra) + "}");
     }
@@ -379,16 +334,34 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
   int compared = 0, with_error = 0, err_equal = 0;
   std::map<std::string, int> explained;
   std::vector<std::string> residual;
+  load::RunContext& walk = Run();
   for (const std::string& path : dirs) {
     auto it = want.find(path);
     if (it == want.end()) {
       residual.push_back(path + ": not listed by go list");
       continue;
     }
-    const GoRecord& g = it->second;
-    std::vector<load::PackagePublic*> got = load::PackagesAndErrors(Run(), {path});
+    GoRecord g = it->second;
+    std::vector<load::PackagePublic*> got = load::PackagesAndErrors(walk, {path});
     ASSERT_EQ(got.size(), 1u) << path;
     const load::PackagePublic* p = got[0];
+    Strings errors;
+    for (const auto& e : p->DepsErrors.value_or(std::vector<load::PackageErrorPtr>{})) {
+      errors.push_back(e->Err);
+    }
+    if (residuals::NamesImportCollision(g.ErrorText, g.DepsErrorTexts) ||
+        residuals::NamesImportCollision(p->Error ? p->Error->Err : "", errors)) {
+      // Which spelling fails depends on the order of loading: both sides
+      // list the directory alone instead.
+      ++explained[residuals::kImportCollision];
+      std::map<std::string, GoRecord> alone = GoList(go_, goroot_, tmp_.path(), GetParam(), {path});
+      ASSERT_EQ(alone.count(path), 1u) << path;
+      g = alone[path];
+      runs_.push_back(std::make_unique<load::RunContext>(settings_));
+      got = load::PackagesAndErrors(Run(), {path});
+      ASSERT_EQ(got.size(), 1u) << path;
+      p = got[0];
+    }
     ++compared;
     if (g.Error) ++with_error;
     if (g.Error && residuals::PathAtVersion(path, g.ErrorText)) {
@@ -414,26 +387,10 @@ TEST_P(OracleLoadTest, EveryDirectoryOfTheLibraries) {
         residual.push_back(path + ": Err: " + p->Error->Err + " vs " + g.ErrorText);
       }
     }
-    const Strings imports = p->Imports.value_or(Strings{});
-    bool cgo_incomplete = false;
-    if (p->Error == nullptr && imports != g.Imports) {
-      if (residuals::IgnoredCgoImports(GetParam(), imports, g.Imports)) {
-        ++explained[residuals::kCgoImports];
-        for (const std::string& x : residuals::CgoOnlyImports(imports, g.Imports)) {
-          auto dep = want.find(x);
-          cgo_incomplete = cgo_incomplete ||
-                           (dep != want.end() && (dep->second.Incomplete || dep->second.Error));
-        }
-      } else {
-        residual.push_back(path + ": Imports");
-      }
+    if (p->Error == nullptr && p->Imports.value_or(Strings{}) != g.Imports) {
+      residual.push_back(path + ": Imports");
     }
-    if (p->Incomplete != g.Incomplete && p->Incomplete == (g.Incomplete || cgo_incomplete)) {
-      // One of the imports that count only here is incomplete.
-      ++explained[residuals::kCgoIncomplete];
-    } else if (p->Incomplete != g.Incomplete) {
-      residual.push_back(path + ": Incomplete");
-    }
+    if (p->Incomplete != g.Incomplete) residual.push_back(path + ": Incomplete");
   }
   std::cout << "cgo " << (GetParam() ? "enabled" : "disabled") << ": " << compared
             << " directories compared, " << with_error << " with an error, " << err_equal
@@ -465,7 +422,7 @@ TEST_P(OracleLoadTest, PatternsExpandAsTheToolchainDoes) {
     testutil::RunOptions opts;
     opts.cwd = cwd;
     opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath}, {"GOROOT", goroot_},
-                {"HOME", tmp_.path()},  {"GOFLAGS", ""},     {"CGO_ENABLED", GetParam() ? "1" : "0"},
+                {"HOME", tmp_.path()},  {"GOFLAGS", testutil::OracleGoflags()},     {"CGO_ENABLED", GetParam() ? "1" : "0"},
                 {"GOCACHE", tmp_.path() + "/c"}};
     testutil::RunResult r = testutil::Run({go_, "list", "-e", pattern}, opts);
     ASSERT_EQ(r.status, 0) << r.err;

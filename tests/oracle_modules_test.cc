@@ -140,8 +140,8 @@ TEST(OracleModulesTest, ImportersAgreeWithGoList) {
   opts.cwd = t.path();
   opts.env = {{"GO111MODULE", "off"}, {"GOPATH", t.Sub("gp") + ":" + t.Sub("gp2")},
               {"GOROOT", goroot},     {"HOME", t.path()},
-              {"GOCACHE", t.Sub("c")}, {"GOFLAGS", ""},
-              {"CGO_ENABLED", "0"},   {"PATH", "/usr/bin:/bin"}};
+              {"GOCACHE", t.Sub("c")}, {"GOFLAGS", testutil::OracleGoflags()},
+              {"CGO_ENABLED", "0"},   {"PATH", testutil::OraclePath()}};
   Strings argv = {go, "list", "-e", "-f",
                   "{{.ImportPath}}\t{{join .Imports \" \"}}\t{{join .TestImports \" \"}}\t"
                   "{{join .XTestImports \" \"}}\t{{join .Deps \" \"}}\t{{.Incomplete}}\t"

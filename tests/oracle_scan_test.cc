@@ -26,7 +26,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 using testutil::Json;
 using testutil::JsonReader;
@@ -166,7 +166,7 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
   testutil::RunOptions opt;
   opt.clear_env = false;
   opt.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath},     {"GOROOT", goroot},
-             {"GOFLAGS", ""},        {"GOOS", pf.goos},       {"GOARCH", pf.goarch},
+             {"GOFLAGS", testutil::OracleGoflags()},        {"GOOS", pf.goos},       {"GOARCH", pf.goarch},
              {"CGO_ENABLED", cgo ? "1" : "0"}, {"HOME", home.path()},
              {"GOCACHE", home.Sub("cache")}};
   testutil::RunResult r = testutil::Run({go, "list", "-e", "-json", "all"}, opt);
@@ -255,17 +255,9 @@ Tally RunComparison(const std::string& go, const std::string& goroot, const Plat
       Compare(&t, path, "Doc", p.Doc, go_doc);
     }
 
-    // With cgo disabled, go 1.19 leaves the imports of the cgo files it
-    // ignores out of Imports; here they count. Such packages are compared
-    // on the other fields only.
-    const bool ignored_cgo = !cgo && scan.import_pos.count("C") > 0;
     StringList go_imports = AsWritten(next, "Imports");
     if (!go_imports) go_imports = std::vector<std::string>{};
-    if (ignored_cgo) {
-      ++t.explained[residuals::kCgoScanImports];
-    } else {
-      Compare(&t, path, "Imports", Show(p.Imports), Show(go_imports));
-    }
+    Compare(&t, path, "Imports", Show(p.Imports), Show(go_imports));
     Compare(&t, path, "TestImports", Show(Resolved(&modules, parent, p.TestImports)),
             Show(SortedUnique(ListOf(next, "TestImports"))));
     Compare(&t, path, "XTestImports", Show(Resolved(&modules, parent, p.XTestImports)),
@@ -315,7 +307,7 @@ void CompareFixtures(const std::string& go, const std::string& goroot,
   opt.clear_env = false;
   opt.cwd = gopath.path();
   opt.env = {{"GO111MODULE", "off"}, {"GOPATH", gopath.path()}, {"GOROOT", goroot},
-             {"GOFLAGS", ""},        {"CGO_ENABLED", "1"},      {"HOME", gopath.path()},
+             {"GOFLAGS", testutil::OracleGoflags()},        {"CGO_ENABLED", "1"},      {"HOME", gopath.path()},
              {"GOCACHE", gopath.Sub("cache")}};
   // By import path: a pattern would pass over the packages without Go files.
   std::vector<std::string> argv = {go, "list", "-e", "-json"};
@@ -497,7 +489,7 @@ TEST(OracleScanTest, NamedFilesAgreeWithGoList) {
       opt.clear_env = false;
       opt.cwd = tmp.path();
       opt.env = {{"GO111MODULE", "off"}, {"GOPATH", tmp.Sub("gopath")}, {"GOROOT", goroot},
-                 {"GOFLAGS", ""}, {"CGO_ENABLED", cgo ? "1" : "0"}, {"HOME", tmp.path()},
+                 {"GOFLAGS", testutil::OracleGoflags()}, {"CGO_ENABLED", cgo ? "1" : "0"}, {"HOME", tmp.path()},
                  {"GOCACHE", tmp.Sub("cache")}};
       testutil::RunResult r = testutil::Run({go, "list", "-e", "-json", file}, opt);
       ASSERT_EQ(r.status, 0) << r.err;

@@ -19,7 +19,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 // Prints, for each package that `go list` names, one line of quoted texts:
 // the import path, go list's Doc, and the package comment of each non-test
@@ -80,8 +80,8 @@ void CompareTree(const std::string& cwd, const std::vector<std::string>& pattern
   testutil::RunOptions o;
   o.cwd = cwd;
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", kGopath},
-           {"GO111MODULE", "off"}, {"GOFLAGS", ""}, {"HOME", tmp.path()},
-           {"GOCACHE", tmp.Sub("cache")}, {"PATH", "/usr/bin:/bin"}};
+           {"GO111MODULE", "off"}, {"GOFLAGS", testutil::OracleGoflags()}, {"HOME", tmp.path()},
+           {"GOCACHE", tmp.Sub("cache")}, {"PATH", testutil::OraclePath()}};
   testutil::RunResult r = testutil::Run(argv, o);
   ASSERT_EQ(r.status, 0) << r.err;
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char kGopath[] = "/usr/share/gocode";
+const char* const kGopath = testutil::OracleGopath();
 
 bool IsDir(const std::string& path) {
   struct stat st;
@@ -24,7 +24,7 @@ bool IsDir(const std::string& path) {
 testutil::RunOptions Options(const std::string& gopath) {
   testutil::RunOptions o;
   o.env = {{"GOROOT", testutil::OracleGoroot()}, {"GOPATH", gopath}, {"HOME", "/nonexistent"},
-           {"PATH", "/usr/bin:/bin"}};
+           {"PATH", testutil::OraclePath()}};
   return o;
 }
 

@@ -21,23 +21,9 @@ bool ToolInBin(const std::string& path, const std::string& goroot, const std::st
          theirs == goroot + "/pkg/tool/linux_amd64/" + name;
 }
 
-bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs) {
-  if (cgo) return false;
-  Set o(ours.begin(), ours.end()), t(theirs.begin(), theirs.end());
-  return o.count("C") && !t.count("C") && std::includes(o.begin(), o.end(), t.begin(), t.end());
-}
-
-Strings CgoOnlyImports(const Strings& ours, const Strings& theirs) {
-  const Set listed(theirs.begin(), theirs.end());
-  Strings out;
-  for (const std::string& x : ours) {
-    if (x != "C" && !listed.count(x)) out.push_back(x);
-  }
-  return out;
-}
-
-void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
+void ImplicitRuntimeDeps(int release, const std::string& path, const Set& runtime_closure,
                          const Set& sys_closure, Set* out) {
+  if (release >= 24) return;
   const bool runtime_internal = path.starts_with("runtime/internal/");
   if (path != "runtime" && path != "unsafe" && !runtime_internal && !runtime_closure.count(path)) {
     out->insert(runtime_closure.begin(), runtime_closure.end());

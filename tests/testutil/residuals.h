@@ -17,39 +17,29 @@ using Set = std::set<std::string>;
 // --- Install targets ---
 
 inline constexpr char kToolInBin[] = "Target: tool installed in bin (not among the seventeen tools)";
-// GOROOT commands that the toolchain installs among its tools (pkg/tool/…)
-// but that lumbra, with its list of seventeen, installs in GOROOT's bin.
+// A GOROOT command that the toolchain installs among its tools
+// (pkg/tool/linux_amd64/NAME) but that lumbra, with its list of seventeen,
+// installs in GOROOT's bin (cmd/buildid and cmd/test2json; from 21
+// cmd/covdata, cmd/distpack and the vendored bisect; from 23 cmd/preprofile,
+// from 24 cmd/relnote, ...).
 bool ToolInBin(const std::string& path, const std::string& goroot, const std::string& ours,
                const std::string& theirs);
-
-// --- Imports of cgo files ignored because cgo is off ---
-
-inline constexpr char kCgoImports[] = "Imports: files ignored for importing \"C\" still count";
-inline constexpr char kCgoIncomplete[] = "Incomplete: through imports of files ignored for importing \"C\"";
-inline constexpr char kCgoDepsErrors[] = "DepsErrors: through imports of files ignored for importing \"C\"";
-inline constexpr char kCgoDeps[] = "Deps: through imports of files ignored for importing \"C\"";
-inline constexpr char kCgoScanImports[] = "imports of cgo files ignored without cgo (not compared)";
-// With cgo disabled, lumbra still counts the imports of a Go file that is
-// ignored because it imports "C" (and so lists "C"); the toolchain leaves
-// them out: `ours` holds "C" and all of `theirs`, `theirs` no "C".
-bool IgnoredCgoImports(bool cgo, const Strings& ours, const Strings& theirs);
-// The imports counted here only, when IgnoredCgoImports holds ("C" left out).
-Strings CgoOnlyImports(const Strings& ours, const Strings& theirs);
 
 // --- Implicit dependencies ---
 
 inline constexpr char kImplicitRuntime[] = "Deps: implicit runtime dependencies";
-// The dependencies that lumbra's implicit imports add to package `path`
-// beyond the toolchain's: "runtime" (with `runtime_closure`, its own
-// dependencies) for every package outside runtime's closure (the toolchain:
-// for commands only), and "runtime/internal/sys" (with `sys_closure`) for
-// runtime and its internal packages.
-void ImplicitRuntimeDeps(const std::string& path, const Set& runtime_closure,
+// Below release 24, the dependencies that lumbra's implicit imports add to
+// package `path` beyond the toolchain's: "runtime" (with `runtime_closure`,
+// its own dependencies) for every package outside runtime's closure (the
+// toolchain: for commands only), and "runtime/internal/sys" (with
+// `sys_closure`) for runtime and its internal packages. From 24 on lumbra
+// takes the toolchain's own implicit imports, and this adds nothing.
+void ImplicitRuntimeDeps(int release, const std::string& path, const Set& runtime_closure,
                          const Set& sys_closure, Set* out);
 
 // --- Errors ---
 
-inline constexpr char kPathAtVersion[] = "Error: go 1.19 refuses path@version outside module mode";
+inline constexpr char kPathAtVersion[] = "Error: the toolchain refuses path@version outside module mode";
 // The toolchain refuses "@" in a GOPATH import path; lumbra lists the
 // directory like any other (with no error, or the one its files give).
 bool PathAtVersion(const std::string& path, const std::string& their_error);

@@ -252,6 +252,18 @@ std::string GoBinary() {
   return InstalledGo();
 }
 
+std::string OraclePath() {
+  const std::string goroot = OracleGoroot();
+  return (goroot.empty() ? "" : goroot + "/bin:") + "/usr/bin:/bin";
+}
+
+std::string OracleGoflags() { return OracleRelease() >= 21 ? "-pgo=off" : ""; }
+
+const char* OracleGopath() {
+  const char* g = getenv("LUMBRA_TEST_GOPATH");
+  return g && *g ? g : "/usr/share/gocode";
+}
+
 int OracleRelease() {
   static const int cached = [] {
     const std::string version = ReadFile(OracleGoroot() + "/VERSION");

@@ -73,6 +73,21 @@ std::string OracleGoroot();
 // The go command of OracleGoroot(), or "" if there is none.
 std::string GoBinary();
 
+// A PATH that finds the go and gofmt of OracleGoroot() first, then the
+// system's programs.
+std::string OraclePath();
+
+// The GOFLAGS for the go list runs of the oracle tests: "-pgo=off" from
+// release 21 on, where a listing that holds cmd/compile (with its
+// default.pgo) otherwise names the imports of its dependencies with a
+// " [cmd/compile]" suffix, a build variant that lumbra has no notion of;
+// else "".
+std::string OracleGoflags();
+
+// The GOPATH of Go libraries that the oracle tests read: LUMBRA_TEST_GOPATH,
+// else Debian's /usr/share/gocode.
+const char* OracleGopath();
+
 // The release level N of OracleGoroot() (its VERSION file's "go1.N"), 0 when
 // it cannot be read.
 int OracleRelease();
