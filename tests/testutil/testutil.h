@@ -108,9 +108,10 @@ constexpr bool kThreadSanitizer =
     false;
 #endif
 
-// Whether this is an AddressSanitizer build (with UndefinedBehaviorSanitizer):
-// its checks of vtable pointers need file descriptors of their own (a pipe),
-// so a run with few descriptors to spare can fail inside the sanitizer.
+// Whether this is an AddressSanitizer build (with UndefinedBehaviorSanitizer
+// beside it). The type checks of the latter test memory through a pipe, so
+// once a limit on descriptors leaves none free they report calls on valid
+// objects as errors: limits on descriptors cannot be tested there.
 constexpr bool kAddressSanitizer =
 #if defined(__SANITIZE_ADDRESS__)
     true;
