@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 bool HaveGofmt() {
   testutil::RunOptions opts;
   opts.clear_env = false;
-  opts.env = {{"PATH", testutil::OraclePath()}};
   return testutil::Run({"/bin/sh", "-c", "command -v gofmt >/dev/null"}, opts).status == 0;
 }
 
@@ -56,7 +55,6 @@ std::map<std::string, std::vector<std::string>> RunGofmt(const std::vector<std::
                        "'/* > '" + tmp.Sub("all") + "'";
   testutil::RunOptions opts;
   opts.clear_env = false;
-  opts.env = {{"PATH", testutil::OraclePath()}};
   testutil::Run({"/bin/sh", "-c", script}, opts);
   std::set<std::string> known(files.begin(), files.end());
   std::map<std::string, std::vector<std::string>> errors;

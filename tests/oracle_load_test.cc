@@ -422,20 +422,36 @@ TEST_P(OracleLoadTest, PatternsExpandAsTheToolchainDoes) {
     testutil::RunOptions opts;
     opts.cwd = cwd;
     opts.env = {{"GO111MODULE", "off"}, {"GOPATH", kGopath}, {"GOROOT", goroot_},
-                {"HOME", tmp_.path()},  {"GOFLAGS", testutil::OracleGoflags()},     {"CGO_ENABLED", GetParam() ? "1" : "0"},
+                {"HOME", tmp_.path()},  {"GOFLAGS", testutil::OracleGoflags()},
+                {"CGO_ENABLED", GetParam() ? "1" : "0"},
                 {"GOCACHE", tmp_.path() + "/c"}};
     testutil::RunResult r = testutil::Run({go_, "list", "-e", pattern}, opts);
     ASSERT_EQ(r.status, 0) << r.err;
     Strings want = Split(r.out, '\n');
     Strings got;
     for (const load::PackagePublic* p : load::PackagesAndErrors(Run(), {pattern})) {
+      if (residuals::VendoredCommandInCmd(pattern, p->ImportPath, p->Name, want)) {
+        std::cout << "explained: " << residuals::kVendoredCommandInCmd << ": " << p->ImportPath
+                  << "\n";
+        continue;
+      }
       got.push_back(p->ImportPath);
     }
     if (residuals::RuntimeCgoInPattern(GetParam(), got, want)) {
       got.erase(std::find(got.begin(), got.end(), "runtime/cgo"));
       std::cout << "explained: " << residuals::kRuntimeCgoPattern << ": " << pattern << "\n";
     }
-    EXPECT_EQ(got, want) << pattern;
+    if (got != want) {
+      Set g(got.begin(), got.end()), w(want.begin(), want.end()), only_here, only_there;
+      std::set_difference(g.begin(), g.end(), w.begin(), w.end(),
+                          std::inserter(only_here, only_here.end()));
+      std::set_difference(w.begin(), w.end(), g.begin(), g.end(),
+                          std::inserter(only_there, only_there.end()));
+      ADD_FAILURE() << pattern << ": here only {" << Join(only_here) << "}, there only {"
+                    << Join(only_there) << "}" << (only_here.empty() && only_there.empty()
+                                                       ? " (the same packages in another order)"
+                                                       : "");
+    }
     std::cout << pattern << ": " << got.size() << " packages\n";
   }
 }

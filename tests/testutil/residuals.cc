@@ -160,6 +160,12 @@ bool RuntimeCgoInPattern(bool cgo, const Strings& ours, const Strings& theirs) {
          std::find(theirs.begin(), theirs.end(), "runtime/cgo") == theirs.end();
 }
 
+bool VendoredCommandInCmd(const std::string& pattern, const std::string& path,
+                          const std::string& name, const Strings& theirs) {
+  return pattern == "cmd" && name == "main" && path.starts_with("cmd/vendor/") &&
+         std::find(theirs.begin(), theirs.end(), path) == theirs.end();
+}
+
 bool HiddenName(const std::string& name) { return name[0] == '_' || name[0] == '.'; }
 bool ForFile(const std::string& name) { return name.ends_with(".for"); }
 

@@ -128,6 +128,15 @@ inline constexpr char kRuntimeCgoPattern[] = "runtime/cgo left out of a pattern 
 // though the directory holds buildable files; lumbra keeps it.
 bool RuntimeCgoInPattern(bool cgo, const Strings& ours, const Strings& theirs);
 
+inline constexpr char kVendoredCommandInCmd[] =
+    "a command vendored under cmd/vendor left out of \"cmd\" by the toolchain (from release 21)";
+// The toolchain's "cmd" leaves out the main packages vendored under
+// cmd/vendor (golang.org/x/tools/cmd/bisect from 21), though it lists the
+// other vendored packages there and "all" lists them too; lumbra's "cmd" is
+// every package below GOROOT's src/cmd.
+bool VendoredCommandInCmd(const std::string& pattern, const std::string& path,
+                          const std::string& name, const Strings& theirs);
+
 // --- Directory scans ---
 
 inline constexpr char kHiddenIgnored[] = "hidden names in IgnoredGoFiles";
