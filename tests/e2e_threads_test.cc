@@ -206,7 +206,8 @@ TEST(ThreadsTest, RunsThatFail) {
 TEST(ThreadsTest, UnderLimits) {
   Workspace w;
   WriteProject(w);
-  std::vector<testutil::Limits> limits = {{"-n 16"}, {"-n 12"}};
+  std::vector<testutil::Limits> limits;
+  if (!testutil::kAddressSanitizer) limits = {{"-n 16"}, {"-n 12"}};
   // Sanitizers reserve far more address space than any limit here, and
   // start threads of their own.
   if (!testutil::kSanitizer) {

@@ -1,9 +1,13 @@
 #include "pkg/base/fscache.h"
 
+#include <dirent.h>
+#include <errno.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -78,4 +82,36 @@ TEST(FsCacheTest, ConcurrentCallersShareOneAnswer) {
 }
 
 }  // namespace
+// Below a missing directory, a file, a link to nothing or a link to a file,
+// the answers given without a look of their own are the system's: every
+// status, link status and listing agrees with a direct call, in whatever
+// order the paths are asked for.
+TEST(FsCacheTest, AnswersBelowWhatIsNoDirectoryAreTheSystems) {
+  testutil::TempDir t;
+  t.Write("dir/file", "x");
+  ASSERT_EQ(::symlink("nowhere", t.Sub("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("dir/file", t.Sub("tofile").c_str()), 0);
+  ASSERT_EQ(::symlink("dir", t.Sub("todir").c_str()), 0);
+  const std::vector<std::string> rels = {
+      "missing/a/b/c", "missing/a", "missing", "dir/file/x/y", "dir/file/x", "dangling/x/y",
+      "tofile/x", "todir/file", "todir/nothing/x", "dir/../missing/x", "dir/file/..",
+      "missing/./x", "dir/", "missing/"};
+  for (bool deepest_first : {true, false}) {
+    FsCache fs;
+    for (size_t k = 0; k < rels.size(); ++k) {
+      const std::string path = t.Sub(rels[deepest_first ? k : rels.size() - 1 - k]);
+      SCOPED_TRACE(path);
+      struct stat st;
+      int want = ::stat(path.c_str(), &st) == 0 ? 0 : errno;
+      EXPECT_EQ(fs.Stat(path).err, want);
+      want = ::lstat(path.c_str(), &st) == 0 ? 0 : errno;
+      EXPECT_EQ(fs.Lstat(path).err, want);
+      DIR* d = ::opendir(path.c_str());
+      want = d != nullptr ? 0 : errno;
+      if (d != nullptr) ::closedir(d);
+      EXPECT_EQ(fs.ReadDir(path).err, want);
+    }
+  }
+}
+
 }  // namespace lumbra

@@ -108,6 +108,23 @@ constexpr bool kThreadSanitizer =
     false;
 #endif
 
+// Whether this is an AddressSanitizer build (with UndefinedBehaviorSanitizer
+// beside it). The type checks of the latter test memory through a pipe, so
+// once a limit on descriptors leaves none free they report calls on valid
+// objects as errors: limits on descriptors cannot be tested there.
+constexpr bool kAddressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // Whether this is a build with a sanitizer (address or thread), whose
 // shadow memory needs far more address space than any limit a test sets.
 constexpr bool kSanitizer =

@@ -31,6 +31,12 @@ struct StaleState {
   bool clean = false;
   uint64_t clean_flips = 0;
   uint64_t clean_errors = 0;
+  // From release 20: its Stale and StaleReason, found with every import in
+  // its closure evaluated (no import cycle reached) and no package without
+  // Go files reached, hold while no error is made (StaleMemo::errors stays
+  // at `kept_errors`): it and its closure are not walked again.
+  bool kept = false;
+  uint64_t kept_errors = 0;
 };
 
 // A loaded package. Owned by the loader's package cache for the whole run.

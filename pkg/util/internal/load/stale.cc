@@ -167,15 +167,20 @@ void Evaluate(const Inputs& in, Memo& m, Package* p, State& st, const char** mis
   settle(newness.reason, true);
 }
 
+// Whether the package has no Go or cgo files, so that it is not stale
+// while it is the one listed (without an error).
+bool NoGoFiles(const Package* p) {
+  return !(p->GoFiles && !p->GoFiles->empty()) && !(p->CgoFiles && !p->CgoFiles->empty());
+}
+
+bool IsUnsafe(const Package* p) { return (p->Goroot || p->Standard) && p->ImportPath == "unsafe"; }
+
 // Staleness from release 20, where nothing of GOROOT is installed and an
 // empty build cache is assumed: every package must be built but "unsafe",
 // and a package listed itself that has no Go or cgo files and no error.
 void EvaluateUncached(uint64_t epoch, Package* p, bool listed) {
   StateOf(p).evaluated = epoch;
-  const bool no_files = !(p->GoFiles && !p->GoFiles->empty()) &&
-                        !(p->CgoFiles && !p->CgoFiles->empty());
-  if (((p->Goroot || p->Standard) && p->ImportPath == "unsafe") ||
-      (listed && no_files && !p->Error)) {
+  if (IsUnsafe(p) || (listed && NoGoFiles(p) && !p->Error)) {
     p->Stale = false;
     p->StaleReason.clear();
     return;
@@ -199,14 +204,30 @@ void EvaluateUncached(uint64_t epoch, Package* p, bool listed) {
 }
 
 // The walk of ComputeStale from release 20: every package reachable from
-// `listed`, imports first, evaluated anew.
-void ComputeUncached(uint64_t epoch, Package* listed) {
+// `listed`, imports first, evaluated anew, but for the packages whose
+// answer is kept (StaleState::kept): theirs is taken as it is.
+//
+// An answer is kept when every import of the package was evaluated before
+// it and its own answer kept (or could have been). It then depends on no
+// order of the walk: a package reached through an import cycle gets another
+// answer from each place the walk enters the cycle, and one without Go
+// files another when it is listed itself, so neither is kept, nor is any
+// package that reaches one. Records gain errors only from the loader, which
+// counts them; one made invalidates every kept answer.
+void ComputeUncached(Memo& m, uint64_t epoch, Package* listed) {
   struct Frame {
     Package* p;
     size_t next = 0;
+    bool keep = true;  // every import met so far has a kept answer
   };
+  auto is_kept = [&m](const State& st) { return st.kept && st.kept_errors == m.errors; };
+  State& root = StateOf(listed);
+  root.epoch = epoch;
+  if (is_kept(root)) {
+    root.evaluated = epoch;
+    return;
+  }
   std::vector<Frame> stack;
-  StateOf(listed).epoch = epoch;
   stack.push_back({listed});
   while (!stack.empty()) {
     Frame& f = stack.back();
@@ -214,13 +235,26 @@ void ComputeUncached(uint64_t epoch, Package* listed) {
       Package* c = f.p->build_imports[f.next++];
       if (c == nullptr) continue;
       State& cs = StateOf(c);
-      if (cs.epoch == epoch) continue;
+      if (cs.epoch == epoch) {
+        // Evaluated in this listing, or on the stack (a cycle).
+        if (cs.evaluated != epoch || !is_kept(cs)) f.keep = false;
+        continue;
+      }
       cs.epoch = epoch;
+      if (is_kept(cs)) {
+        cs.evaluated = epoch;
+        continue;
+      }
       stack.push_back({c});
       continue;
     }
     EvaluateUncached(epoch, f.p, stack.size() == 1);
+    State& st = StateOf(f.p);
+    const bool keep = f.keep && (IsUnsafe(f.p) || !NoGoFiles(f.p) || f.p->Error);
+    st.kept = keep;
+    st.kept_errors = m.errors;
     stack.pop_back();
+    if (!keep && !stack.empty()) stack.back().keep = false;
   }
 }
 
@@ -253,7 +287,7 @@ lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed) {
   // may take the place of an earlier one, so nothing is remembered of it.
   if (listed->cmdline) listed->stale.owner = nullptr;
   if (run.settings.release >= 20) {
-    ComputeUncached(epoch, listed);
+    ComputeUncached(m, epoch, listed);
     return nullptr;
   }
 

@@ -86,6 +86,11 @@ void InitStaleAtLoad(RunContext& run, Package* p);
 //     dependencies) whose reason begins "stale dependency: "; else, when
 //     some import is stale, "stale dependency: " and the first such
 //     import's path; else "build ID mismatch".
+//
+// Such an answer is kept, and the package's closure not walked again, once
+// it can no longer change: every package the package reaches was evaluated
+// before its importers (no import cycle is reached), none of them is one
+// without Go or cgo files, and no error was made since (StaleMemo::errors).
 lumbra::ErrorPtr ComputeStale(RunContext& run, Package* listed);
 
 // The error of a missing toolchain tool ("compile" or "link"). Its message

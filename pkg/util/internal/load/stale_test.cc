@@ -509,5 +509,74 @@ TEST(StaleTest, Release20FollowsTheBuildImportsAnewEachListing) {
   EXPECT_FALSE(tests->Stale);
 }
 
+// From release 20 an answer found once is taken again by later listings
+// only while no walk could give another: a package reaching an import cycle
+// answers by where the walk entered the cycle, and one reaching a package
+// without Go files by whether that package was the one listed last. Each
+// step lists one package, then checks records as the walk must leave them.
+TEST(StaleTest, Release20KeepsOnlyAnswersNoLaterListingChanges) {
+  World w(/*tools=*/false);
+  w.s.release = 20;
+  Package* a = w.Pkg("ex/a");  // a and b import each other
+  Package* b = w.Pkg("ex/b");
+  Package* c = w.Pkg("ex/c");  // reaches the cycle through a
+  Package* x = w.Pkg("ex/x");  // as c
+  Package* r = w.Pkg("ex/r");  // reaches the cycle through b first, then x
+  Package* tests = w.Pkg("ex/tests");  // only test files
+  tests->GoFiles.reset();
+  tests->TestGoFiles = List{"a_test.go"};
+  Package* top = w.Pkg("ex/top");  // reaches tests
+  Package* leaf = w.Pkg("ex/leaf");
+  a->build_imports = {b};
+  b->build_imports = {a};
+  c->build_imports = {a};
+  x->build_imports = {a};
+  r->build_imports = {b, x};
+  top->build_imports = {tests, leaf};
+
+  struct Want {
+    Package* p;
+    bool stale;
+    std::string reason;
+  };
+  struct Step {
+    Package* listed;
+    bool gain_error = false;  // the listed package gains an error first
+    std::vector<Want> want;
+  };
+  const std::vector<Step> steps = {
+      {c, false, {{b, true, "build ID mismatch"}, {a, true, "stale dependency: ex/b"},
+                  {c, true, "stale dependency: ex/b"}}},
+      {b, false, {{a, true, "build ID mismatch"}, {b, true, "stale dependency: ex/a"}}},
+      {c, false, {{b, true, "build ID mismatch"}, {a, true, "stale dependency: ex/b"},
+                  {c, true, "stale dependency: ex/b"}}},
+      {x, false, {{x, true, "stale dependency: ex/b"}}},
+      {r, false, {{a, true, "build ID mismatch"}, {b, true, "stale dependency: ex/a"},
+                  {x, true, "stale dependency: ex/a"}, {r, true, "stale dependency: ex/a"}}},
+      {x, false, {{a, true, "stale dependency: ex/b"}, {x, true, "stale dependency: ex/b"}}},
+      {top, false, {{tests, true, "build ID mismatch"}, {leaf, true, "build ID mismatch"},
+                    {top, true, "stale dependency: ex/tests"}}},
+      {tests, false, {{tests, false, ""}}},
+      {top, false, {{tests, true, "build ID mismatch"}, {top, true, "stale dependency: ex/tests"}}},
+      {leaf, false, {{leaf, true, "build ID mismatch"}}},
+      {tests, false, {{tests, false, ""}}},
+      {tests, true, {{tests, true, "build ID mismatch"}}},
+      {top, false, {{tests, true, "build ID mismatch"}, {top, true, "stale dependency: ex/tests"}}},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& step = steps[i];
+    SCOPED_TRACE("step " + std::to_string(i) + ", listing " + step.listed->ImportPath);
+    if (step.gain_error) {
+      step.listed->Error = SomeError();
+      ++w.Run().stale.errors;  // as the loader counts every error it makes
+    }
+    ASSERT_EQ(ComputeStale(w.Run(), step.listed), nullptr);
+    for (const Want& want : step.want) {
+      EXPECT_EQ(want.p->Stale, want.stale) << want.p->ImportPath;
+      EXPECT_EQ(want.p->StaleReason, want.reason) << want.p->ImportPath;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace load
