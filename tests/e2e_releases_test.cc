@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pkg/golang/quote.h"
 #include "tests/testutil/testutil.h"
 
 namespace {
@@ -355,6 +356,33 @@ TEST(ParseErrors, MissingImportPathFromRelease21) {
                                   ":2:9: expected 'STRING', found newline\n" + file +
                                   ":3:1: expected ';', found 'import'\n")
         << release;
+  }
+}
+
+// From release 26 a NUL byte is an error only where the head is read: past
+// a head that ends in something else than an import (a declaration, a
+// misspelt keyword, a stray "/") the rest of the file is no longer checked.
+// A NUL met while reading the head itself stays an error at every release.
+TEST(ReadErrors, NulPastTheHeadFromRelease26) {
+  const std::string nul(1, '\0');
+  struct Case { std::string text; bool fails_before; bool fails_from_26; } cases[] = {
+      {"package m\nimport \"fmt\"\nint x\n" + nul, true, false},
+      {"package m\nimport \"fmt\"\nimpo\n" + nul, true, false},
+      {"package m\n/x y" + nul, true, false},
+      {"package m\nimport \"fmt\"\n" + nul, true, true},
+      {"// m" + nul + "\npackage m\n", true, true},
+  };
+  for (int release : {24, 26}) {
+    for (const Case& c : cases) {
+      Tree t(release);
+      t.Src("ex/m/m.go", c.text);
+      const bool fails = release >= 26 ? c.fails_from_26 : c.fails_before;
+      EXPECT_EQ(t.Files("ex/m"),
+                fails ? "status 1: package ex/m: read " + t.Dir("ex/m") +
+                            "/m.go: unexpected NUL in input\n"
+                      : "m.go")
+          << release << " " << golang::Quote(c.text);
+    }
   }
 }
 

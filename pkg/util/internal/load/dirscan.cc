@@ -42,6 +42,10 @@ unsigned ParseMode(const Settings& settings) {
   return settings.release >= kMissingImportPathRelease ? unsigned{golang::kMissingImportPath} : 0u;
 }
 
+// The first release that checks only a malformed head for NUL bytes, not the
+// rest of the file.
+constexpr int kNulInHeadOnlyRelease = 26;
+
 // Whether reading a head failed on what the file holds (Header's "syntax
 // error" and "unexpected NUL in input") rather than on reading it.
 bool IsMalformedHead(const Header& head) {
@@ -100,9 +104,9 @@ class LastingSource final : public ByteSource {
 // its parse (ReadAndParseGoHeader, into `*parsed`), else the leading
 // comments (ReadLeadingComments). Returns the error message, or "".
 // `regular`: the directory listing says it is a regular file; `parse_mode`:
-// ParseMode bits the parse adds.
+// ParseMode bits the parse adds; `nul_in_head_only`: ReadGoHeader's.
 std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool regular, bool is_go,
-                         unsigned parse_mode,
+                         unsigned parse_mode, bool nul_in_head_only,
                          Header* head, lumbra::Result<golang::File>* parsed) {
   // Only regular files are read. A FIFO or device is not even opened (a
   // FIFO would wait for a writer, a device could have no end); a socket
@@ -132,7 +136,7 @@ std::string ReadFileHead(lumbra::FsCache& cache, const std::string& path, bool r
   }
   LastingSource src(fd);
   if (is_go) {
-    ParsedGoHeader ph = ReadAndParseGoHeader(&src, path, parse_mode);
+    ParsedGoHeader ph = ReadAndParseGoHeader(&src, path, parse_mode, nul_in_head_only);
     *head = std::move(ph.header);
     *parsed = std::move(ph.parsed);
   } else {
@@ -269,7 +273,8 @@ bool DirScanner::ScanFile(const std::string& name, bool regular) {
   const std::string path = lumbra::JoinPath({dir_, name});
   Header head;
   lumbra::Result<golang::File> parsed;
-  std::string err = ReadFileHead(fs_, path, regular, is_go, ParseMode(settings_), &head, &parsed);
+  std::string err = ReadFileHead(fs_, path, regular, is_go, ParseMode(settings_),
+                                 settings_.release >= kNulInHeadOnlyRelease, &head, &parsed);
   // From release 21 on, a file of another language fails the package no
   // more: one that cannot be read, or whose build lines are bad, is left
   // out; one whose leading comments are malformed is taken as it is.

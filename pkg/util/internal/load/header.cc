@@ -92,7 +92,7 @@ class HeadReader {
   // Sets `h`'s text to the text read so far, without the byte held back.
   void TakeHead(Header* h);
   // Reads the rest of the source and sets `h`'s text to the whole file.
-  void TakeAll(Header* h);
+  void TakeAll(Header* h, bool check_nul = true);
   std::string Error() const;
 
  private:
@@ -277,11 +277,16 @@ void HeadReader::TakeHead(Header* h) {
   h->storage = buf_.Release();
 }
 
-void HeadReader::TakeAll(Header* h) {
+void HeadReader::TakeAll(Header* h, bool check_nul) {
   malformed_ = false;
-  while (Next() != kEnd) {
-    // Consume byte by byte so that a NUL anywhere is noticed; the buffer is
-    // filled in large chunks, so this costs no system calls per byte.
+  if (check_nul) {
+    while (Next() != kEnd) {
+      // Consume byte by byte so that a NUL anywhere is noticed; the buffer is
+      // filled in large chunks, so this costs no system calls per byte.
+    }
+  } else {
+    pos_ = buf_.size();
+    while (Fill()) pos_ = buf_.size();
   }
   h->data = buf_.view();
   h->storage = buf_.Release();
@@ -310,13 +315,13 @@ long FdSource::Read(char* dst, size_t max, int* err) {
   }
 }
 
-Header ReadGoHeader(ByteSource* src, const std::string& name) {
+Header ReadGoHeader(ByteSource* src, const std::string& name, bool nul_in_head_only) {
   HeadReader r(src, name);
   r.GoHead();
   Header h;
   if (r.malformed()) {
     // Let the parser see the whole file and word the errors.
-    r.TakeAll(&h);
+    r.TakeAll(&h, !nul_in_head_only);
   } else {
     r.TakeHead(&h);
   }
@@ -382,7 +387,7 @@ bool SameHead(const lumbra::Result<golang::File>& parsed, const golang::ImportsE
 }  // namespace
 
 ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name,
-                                    unsigned parse_mode) {
+                                    unsigned parse_mode, bool nul_in_head_only) {
   ReadBuffer buf;
   size_t chunk = kFirstChunk;
   bool at_end = false;
@@ -428,7 +433,7 @@ ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name,
   }
   // The two steps one after the other, over the same bytes.
   ReplaySource replay(buf.view(), src, failed, read_error);
-  out.header = ReadGoHeader(&replay, name);
+  out.header = ReadGoHeader(&replay, name, nul_in_head_only);
   if (out.header.error.empty()) {
     out.parsed =
         golang::ParseSource(name, out.header.data,

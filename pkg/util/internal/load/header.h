@@ -39,8 +39,10 @@ struct Header {
 // package clause and the import declarations (semicolons count as blanks).
 // When the head is not well formed the whole file is read, so that the
 // parser sees what it would see in the file and reports its errors. A NUL
-// byte among the bytes read is an error. `name` is used in system errors.
-Header ReadGoHeader(ByteSource* src, const std::string& name);
+// byte among the bytes read is an error, except, with `nul_in_head_only`
+// (the toolchain's reading from release 26), in the rest of a file whose
+// head is malformed. `name` is used in system errors.
+Header ReadGoHeader(ByteSource* src, const std::string& name, bool nul_in_head_only = false);
 
 // A Go file's head together with its parse.
 struct ParsedGoHeader {
@@ -56,9 +58,10 @@ struct ParsedGoHeader {
 // Where the parser's view of the head could differ from the reader's (a
 // syntax error, a head the reader finds malformed, a failed read), the two
 // steps are taken one after the other, so every result is theirs.
-// `parse_mode` adds golang::ParseMode bits (kMissingImportPath) to the parse.
+// `parse_mode` adds golang::ParseMode bits (kMissingImportPath) to the parse;
+// `nul_in_head_only` is ReadGoHeader's.
 ParsedGoHeader ReadAndParseGoHeader(ByteSource* src, const std::string& name,
-                                    unsigned parse_mode = 0);
+                                    unsigned parse_mode = 0, bool nul_in_head_only = false);
 ParsedGoHeader ReadAndParseGoHeader(std::string_view text, const std::string& name,
                                     unsigned parse_mode = 0);
 
