@@ -127,18 +127,7 @@ constexpr bool kAddressSanitizer =
 
 // Whether this is a build with a sanitizer (address or thread), whose
 // shadow memory needs far more address space than any limit a test sets.
-constexpr bool kSanitizer =
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
+constexpr bool kSanitizer = kThreadSanitizer || kAddressSanitizer;
 
 }  // namespace testutil
 
