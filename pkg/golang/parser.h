@@ -94,7 +94,7 @@ struct ImportSpec {
   std::string name;        // "", ".", "_" or an identifier
   std::string path;        // the path literal's raw text, delimiters included
   Position path_pos;       // position of the path literal
-  Position pos;            // position of the spec: its name, else its path
+  Position pos;            // where the import begins: its name, else its path
   int doc = -1;            // index in File::comments of the comment group directly
                            // before the import spec (for an unparenthesised import, the
                            // declaration's), or -1; set only with kParseComments

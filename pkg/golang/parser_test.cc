@@ -86,7 +86,7 @@ TEST(ParseSourceTest, ImportsCommentsAndDocs) {
   struct Import {
     std::string name, path, pos;
     int doc;
-    std::string spec_pos;  // where the spec begins: at its name, if any
+    std::string import_pos;  // where the import begins: at its name, if any
   };
   const std::vector<Import> imports = {
       {"", "\"a\"", "dir/x.go:17:2", 4, "dir/x.go:17:2"},
@@ -100,7 +100,7 @@ TEST(ParseSourceTest, ImportsCommentsAndDocs) {
     EXPECT_EQ(f.imports[i].name, imports[i].name) << i;
     EXPECT_EQ(f.imports[i].path, imports[i].path) << i;
     EXPECT_EQ(f.imports[i].path_pos.String(), imports[i].pos) << i;
-    EXPECT_EQ(f.imports[i].pos.String(), imports[i].spec_pos) << i;
+    EXPECT_EQ(f.imports[i].pos.String(), imports[i].import_pos) << i;
     EXPECT_EQ(f.imports[i].doc, imports[i].doc) << i;
   }
 

@@ -175,7 +175,7 @@ std::optional<std::string> InvalidImportPathText(const std::string& path,
   const golang::SyntaxError& first = list->errors.front();
   std::string literal = first.msg.substr(kInvalid.size());
   std::optional<std::string> unquoted = golang::Unquote(literal);
-  // The position is the import spec's (its name, where it has one).
+  // The position is where the import begins (its name, where it has one).
   golang::Position pos = first.pos;
   for (const golang::ImportSpec& spec : parsed.value.imports) {
     if (spec.path_pos.offset == first.pos.offset) pos = spec.pos;
