@@ -55,12 +55,7 @@ class ModuleWorkspace {
   }
 
   RunResult Lumbra(std::vector<std::string> args) const {
-    args.insert(args.begin(), testutil::LumbraBinary());
-    testutil::RunOptions o;
-    o.env = {{"GOROOT", t_.Sub("goroot")}, {"GOPATH", t_.Sub("gopath")}, {"HOME", t_.path()},
-             {"CGO_ENABLED", "0"},         {"PATH", "/usr/bin:/bin"}};
-    o.cwd = t_.path();
-    return testutil::Run(args, o);
+    return testutil::RunLumbraIn(t_, std::move(args));
   }
 
  private:

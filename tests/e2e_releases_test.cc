@@ -43,13 +43,7 @@ class Tree {
   }
 
   RunResult Lumbra(std::vector<std::string> args, const Env& extra = {}) const {
-    args.insert(args.begin(), testutil::LumbraBinary());
-    testutil::RunOptions o;
-    o.env = {{"GOROOT", t_.Sub("goroot")}, {"GOPATH", t_.Sub("gopath")}, {"HOME", t_.path()},
-             {"CGO_ENABLED", "0"},         {"PATH", "/usr/bin:/bin"}};
-    for (const auto& [k, v] : extra) o.env[k] = v;
-    o.cwd = t_.path();
-    return testutil::Run(args, o);
+    return testutil::RunLumbraIn(t_, std::move(args), extra);
   }
 
   // The base names of the files --to-install lists for package `pkg`, or

@@ -99,6 +99,17 @@ std::string ReadFile(const std::string& path) {
   return ss.str();
 }
 
+RunResult RunLumbraIn(const TempDir& t, std::vector<std::string> args,
+                      const std::map<std::string, std::string>& extra) {
+  args.insert(args.begin(), LumbraBinary());
+  RunOptions o;
+  o.env = {{"GOROOT", t.Sub("goroot")}, {"GOPATH", t.Sub("gopath")}, {"HOME", t.path()},
+           {"CGO_ENABLED", "0"},        {"PATH", "/usr/bin:/bin"}};
+  for (const auto& [k, v] : extra) o.env[k] = v;
+  o.cwd = t.path();
+  return Run(args, o);
+}
+
 RunResult Run(const std::vector<std::string>& argv, const RunOptions& options) {
   RunResult result;
   int out_pipe[2], err_pipe[2], in_pipe[2];

@@ -62,6 +62,12 @@ RunResult Run(const std::vector<std::string>& argv, const RunOptions& options = 
 std::string LumbraBinary();
 std::string SourceDir();
 
+// Runs the built lumbra with `args` in the workspace `t`: GOROOT is its
+// "goroot", GOPATH its "gopath", HOME and the working directory the folder
+// itself, cgo off, PATH the system's; `extra` adds or replaces variables.
+RunResult RunLumbraIn(const TempDir& t, std::vector<std::string> args,
+                      const std::map<std::string, std::string>& extra = {});
+
 // The version that the build declares, which the version line shows.
 std::string Version();
 
