@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -51,16 +54,32 @@ struct Limits {
   bool as_nobody = false;
 };
 
+// The built binary where the user "nobody" can run it: the build may lie
+// below a folder only its owner may enter (a checkout in a mktemp folder),
+// so it is copied, once per test program, into a folder everyone may enter.
+inline const std::string& BinaryForNobody() {
+  static const TempDir dir;  // removed at the end of the program
+  static const std::string path = [] {
+    ::chmod(dir.path().c_str(), 0755);
+    std::filesystem::copy_file(LumbraBinary(), dir.Sub("lumbra"));
+    ::chmod(dir.Sub("lumbra").c_str(), 0755);
+    return dir.Sub("lumbra");
+  }();
+  return path;
+}
+
 // The command line that runs `argv` under `limits`.
 inline std::vector<std::string> UnderLimits(const std::vector<std::string>& argv,
                                             const Limits& limits) {
   if (limits.ulimit.empty() && !limits.as_nobody) return argv;
   std::vector<std::string> out;
+  std::vector<std::string> run = argv;
   if (limits.as_nobody && ::geteuid() == 0) {
     out = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (!run.empty() && run[0] == LumbraBinary()) run[0] = BinaryForNobody();
   }
   out.insert(out.end(), {"/bin/bash", "-c", "ulimit " + limits.ulimit + " && exec \"$0\" \"$@\""});
-  out.insert(out.end(), argv.begin(), argv.end());
+  out.insert(out.end(), run.begin(), run.end());
   return out;
 }
 
